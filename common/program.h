@@ -1,0 +1,9 @@
+// What each program supplies to the shared start-up and message box.
+#pragma once
+#include <windows.h>
+
+// The program's own main routine; its result becomes the exit code.
+int ProgramMain(HINSTANCE instance, HINSTANCE previous, char* tail, int showCommand);
+
+// The fixed caption of the program's message boxes.
+extern const char PROGRAM_CAPTION[];

@@ -1,0 +1,39 @@
+// The process entry: takes the place of a C run-time start-up.
+#include <windows.h>
+#include "program.h"
+#include "tail.h"
+
+// LOAD_LIBRARY_SEARCH_SYSTEM32, for systems whose headers may lack it.
+static const DWORD SEARCH_SYSTEM_FOLDER_ONLY = 0x00000800;
+
+typedef BOOL (WINAPI* SetDefaultDllDirectoriesCall)(DWORD);
+
+// A setup program is often started from a downloads folder. Without this,
+// a DLL planted beside it under a system library's name would be loaded
+// when the system resolves a delay-loaded or indirect dependency.
+static void LimitLibrarySearch()
+{
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    SetDefaultDllDirectoriesCall limit = (SetDefaultDllDirectoriesCall)(void*)
+        GetProcAddress(kernel, "SetDefaultDllDirectories");
+    if (limit != 0 && limit(SEARCH_SYSTEM_FOLDER_ONLY))
+        return;
+    // Older systems: at least take the current folder out of the search.
+    SetDllDirectoryA("");
+}
+
+static int FetchShowCommand()
+{
+    STARTUPINFOA startup;
+    startup.dwFlags = 0;
+    GetStartupInfoA(&startup);
+    return ChooseShowCommand(startup.dwFlags, startup.wShowWindow);
+}
+
+extern "C" void ProgramStart()
+{
+    LimitLibrarySearch();
+    char* tail = FindCommandLineTail(GetCommandLineA());
+    int showCommand = FetchShowCommand();
+    ExitProcess(ProgramMain(GetModuleHandleA(0), 0, tail, showCommand));
+}

@@ -1,0 +1,75 @@
+#include "command_lines.h"
+#include "commands.h"
+#include "../common/text.h"
+
+bool ComposeEngineCommand(char* command, unsigned capacity, const char* tail)
+{
+    if (tail[0] == '-')
+        return CopyText(command, capacity, "run.exe --uninstall");
+    // The blank behind --install stays even without a rest: the engine has
+    // always been started that way.
+    return CopyText(command, capacity, "run.exe --install ")
+        && AppendText(command, capacity, FindCommandRest(tail));
+}
+
+bool ComposeHandOffCommand(char* command, unsigned capacity, const char* copyPath,
+                           int processHandle, const char* programPath)
+{
+    return CopyText(command, capacity, "\"")
+        && AppendText(command, capacity, copyPath)
+        && AppendText(command, capacity, "\" ")
+        && AppendDecimal(command, capacity, processHandle)
+        && AppendText(command, capacity, " \"")
+        && AppendText(command, capacity, programPath)
+        && AppendText(command, capacity, "\"");
+}
+
+static char* FindCharacter(char* text, char wanted)
+{
+    while (*text != 0 && *text != wanted)
+        ++text;
+    return *text == wanted ? text : 0;
+}
+
+bool ReadHandOffTail(char* tail, HandOff* handOff)
+{
+    char* blank = FindCharacter(tail, ' ');
+    if (blank == 0)
+        return false;
+    *blank = 0;
+    handOff->processHandle = ParseDecimal(tail);
+    char* opening = FindCharacter(blank + 1, '"');
+    if (opening == 0)
+        return false;
+    char* path = opening + 1;
+    char* closing = FindCharacter(path, '"');
+    if (closing == 0)
+        return false;
+    *closing = 0;
+    if (path[0] == 0 || FindCharacter(path, '\\') == 0)
+        return false;
+    if (TextLength(path) >= PATH_CAPACITY)
+        return false;
+    handOff->programPath = path;
+    return true;
+}
+
+int ParseDecimal(const char* text)
+{
+    while (*text == ' ' || *text == '\n' || *text == '\t')
+        ++text;
+    bool negative = false;
+    if (*text == '-' || *text == '+') {
+        negative = *text == '-';
+        ++text;
+    }
+    // Unsigned arithmetic wraps on overflow where signed would be undefined.
+    unsigned value = 0;
+    while (*text >= '0' && *text <= '9') {
+        value = value * 10 + (unsigned)(*text - '0');
+        ++text;
+    }
+    if (negative)
+        value = 0u - value;
+    return (int)value;
+}

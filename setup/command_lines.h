@@ -1,0 +1,31 @@
+// The command lines setup writes and reads: the engine's, and the hand-off
+// to the temporary copy that removes setup once it has ended.
+#pragma once
+
+const unsigned INSTALL_COMMAND_CAPACITY = 520;
+const unsigned HANDOFF_COMMAND_CAPACITY = 512;
+const unsigned PATH_CAPACITY = 260;
+
+// "run.exe --install " and the rest of an install tail, or
+// "run.exe --uninstall" for "-". False when the rest does not fit.
+bool ComposeEngineCommand(char* command, unsigned capacity, const char* tail);
+
+// "\"<copy path>\" <process handle> \"<program path>\"". The copy's path is
+// quoted so that a temporary folder holding a blank still yields the
+// handle number as the copy's first argument. False when it does not fit.
+bool ComposeHandOffCommand(char* command, unsigned capacity, const char* copyPath,
+                           int processHandle, const char* programPath);
+
+struct HandOff {
+    int processHandle;
+    char* programPath;  // cut in place out of the tail
+};
+
+// Reads "<handle> \"<program path>\"" and cuts the tail in place. False for
+// anything else: no blank after the number, a missing quote, an empty path,
+// a path without a backslash or one too long for a path buffer.
+bool ReadHandOffTail(char* tail, HandOff* handOff);
+
+// A signed decimal after blanks, line feeds and tabs; wraps on overflow,
+// gives 0 without digits and stops at the first other character.
+int ParseDecimal(const char* text);

@@ -1,0 +1,22 @@
+// setup's command table: its single argument is read by its first character.
+#pragma once
+
+enum SetupCommand {
+    COMMAND_INSTALL,    // empty, or "+" and the engine's extra arguments
+    COMMAND_UNINSTALL,  // "-"; the rest is ignored
+    COMMAND_OPEN,       // "%" and what the shell should open
+    COMMAND_MESSAGE,    // "=" and the text to show
+    COMMAND_REMOVE      // anything else: the hand-off to the removal worker
+};
+
+SetupCommand ChooseSetupCommand(const char* tail);
+
+// The text behind the command character; empty for an empty tail.
+const char* FindCommandRest(const char* tail);
+
+// Failure text buffer of the open command.
+const unsigned OPEN_FAILURE_CAPACITY = 1024;
+
+// "Error running ShellExecute(<rest>)". A rest too long for the buffer is
+// cut so that the closing parenthesis still fits.
+void ComposeOpenFailureText(char* text, unsigned capacity, const char* rest);

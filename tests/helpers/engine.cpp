@@ -1,0 +1,45 @@
+// A stand-in installer engine, placed as run.exe in test packages. Driven by
+// its environment:
+//   ENGINE_RECORD     file to append "cmdline=" and "cwd=" lines to
+//   ENGINE_LIST_FROM  file copied into the temporary folder as the delete list
+//   ENGINE_EXIT       exit code (decimal, or hex with 0x)
+//   ENGINE_CRASH      when set, ends by an access violation
+#include <windows.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include "escape.h"
+
+static const char* Setting(const char* name, char* buffer, DWORD size)
+{
+    DWORD length = GetEnvironmentVariableA(name, buffer, size);
+    return length && length < size ? buffer : 0;
+}
+
+int main()
+{
+    char value[1024];
+    if (const char* record = Setting("ENGINE_RECORD", value, sizeof value)) {
+        FILE* out = fopen(record, "ab");
+        if (out) {
+            fprintf(out, "cmdline=");
+            WriteEscaped(out, GetCommandLineA());
+            char cwd[1024];
+            GetCurrentDirectoryA(sizeof cwd, cwd);
+            fprintf(out, "\ncwd=");
+            WriteEscaped(out, cwd);
+            fprintf(out, "\n");
+            fclose(out);
+        }
+    }
+    if (const char* from = Setting("ENGINE_LIST_FROM", value, sizeof value)) {
+        char list[MAX_PATH + 64];
+        GetTempPathA(MAX_PATH, list);
+        strcat(list, "quarn_install_delete_list.txt");
+        CopyFileA(from, list, FALSE);
+    }
+    if (Setting("ENGINE_CRASH", value, sizeof value))
+        *(volatile int*)0 = 1;
+    if (const char* code = Setting("ENGINE_EXIT", value, sizeof value))
+        return (int)strtoul(code, 0, 0);
+    return 0;
+}

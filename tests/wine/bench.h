@@ -1,0 +1,63 @@
+// The Wine test bench: a headless prefix of this binary's own, a warm
+// server, and the Windows helpers that start programs and read their boxes.
+#pragma once
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+struct Box {
+    std::string caption;
+    std::string text;
+    std::string buttons;  // e.g. "OK"
+    std::string icon;     // "icon" or "none"
+    bool operator==(const Box& other) const
+    {
+        return caption == other.caption && text == other.text && buttons == other.buttons
+            && icon == other.icon;
+    }
+};
+std::ostream& operator<<(std::ostream& out, const Box& box);
+
+struct Launch {
+    std::string app;      // application name; empty: taken from the command line
+    std::string cmdline;  // exact command line the program receives
+    std::string cwd;      // current folder; empty: the launcher's
+    int show = -1;        // wShowWindow with STARTF_USESHOWWINDOW, or none
+    bool tree = false;    // wait for every process the program starts
+    std::vector<std::pair<std::string, std::string>> env;
+};
+
+struct Outcome {
+    std::vector<Box> boxes;
+    long exitCode = -1;
+    bool timedOut = false;
+    std::string output;  // what the launcher printed
+};
+
+// Byte text in the ANSI code page 1252, as the programs see it.
+std::string Ansi(const std::string& utf8);
+
+// Windows path <-> path of the same file on this machine.
+fs::path HostPath(const std::string& windowsPath);
+
+// The built programs and helpers inside the prefix.
+const std::string& BenchFolder();  // "C:\\bench"
+
+Outcome RunProgram(const Launch& launch);
+
+// Every file and folder below root, as paths relative to it.
+std::set<std::string> ListTree(const fs::path& root);
+
+// A test's own scratch folder C:\<name>, emptied first.
+std::string FreshFolder(const std::string& name);
+
+// Writes bytes to a file, making its folders.
+void WriteFile(const fs::path& path, const std::string& bytes);
+std::string ReadFile(const fs::path& path);
+
+// Runs a host command line through the shell with the bench's environment.
+int Shell(const std::string& command);
