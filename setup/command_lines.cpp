@@ -38,6 +38,10 @@ bool ReadHandOffTail(char* tail, HandOff* handOff)
         return false;
     *blank = 0;
     handOff->processHandle = ParseDecimal(tail);
+    // Handles are positive; -1 and -2 name the calling process and thread,
+    // and waiting on either would never end.
+    if (handOff->processHandle <= 0)
+        return false;
     char* opening = FindCharacter(blank + 1, '"');
     if (opening == 0)
         return false;

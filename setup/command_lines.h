@@ -22,7 +22,7 @@ struct HandOff {
 };
 
 // Reads "<handle> \"<program path>\"" and cuts the tail in place. False for
-// anything else: no blank after the number, a missing quote, an empty path,
+// anything else: a number that is no handle, no blank after it, a missing quote, an empty path,
 // a path without a backslash or one too long for a path buffer.
 bool ReadHandOffTail(char* tail, HandOff* handOff);
 

@@ -68,6 +68,9 @@ TEST(HandOffTail, RefusesMalformedTails)
         "7 \"\"",                   // empty path
         "7 \"x\"",                  // no backslash
         "",
+        "0 \"C:\\A\\setup.exe\"",          // no handle
+        "4294967295 \"C:\\A\\setup.exe\"", // wraps to -1: this process itself
+        "-2 \"C:\\A\\setup.exe\"",         // this thread
     };
     for (const char* c : cases) {
         std::string tail = c;
@@ -81,10 +84,13 @@ TEST(HandOffTail, RefusesMalformedTails)
 
 TEST(HandOffTail, TakesTheNumberAsItComes)
 {
+    // Wraps to -350287150 in 32 bits: no handle. 2^32 + 1 wraps to 1.
     std::string tail = "12345678901234567890 \"C:\\A\\setup.exe\" tail";
     HandOff handOff;
+    ASSERT_FALSE(ReadHandOffTail(&tail[0], &handOff));
+    tail = "4294967297 \"C:\\A\\setup.exe\" tail";
     ASSERT_TRUE(ReadHandOffTail(&tail[0], &handOff));
-    EXPECT_EQ((int)(12345678901234567890ull & 0xffffffffu), handOff.processHandle);
+    EXPECT_EQ(1, handOff.processHandle);
     EXPECT_STREQ("C:\\A\\setup.exe", handOff.programPath);
 }
 

@@ -24,21 +24,6 @@ std::string Unescape(const std::string& text)
     return plain;
 }
 
-std::string Escape(const std::string& text)
-{
-    std::string escaped;
-    char hex[8];
-    for (unsigned char c : text) {
-        if (c < 0x20 || c > 0x7e || c == '\\') {
-            snprintf(hex, sizeof hex, "\\x%02x", c);
-            escaped += hex;
-        } else {
-            escaped += (char)c;
-        }
-    }
-    return escaped;
-}
-
 std::vector<std::string> SplitTabs(const std::string& line)
 {
     std::vector<std::string> fields;
@@ -78,6 +63,21 @@ public:
 const auto* environment = ::testing::AddGlobalTestEnvironment(new WineEnvironment);
 
 }  // namespace
+
+std::string Escape(const std::string& text)
+{
+    std::string escaped;
+    char hex[8];
+    for (unsigned char c : text) {
+        if (c < 0x20 || c > 0x7e || c == '\\') {
+            snprintf(hex, sizeof hex, "\\x%02x", c);
+            escaped += hex;
+        } else {
+            escaped += (char)c;
+        }
+    }
+    return escaped;
+}
 
 std::ostream& operator<<(std::ostream& out, const Box& box)
 {
@@ -149,7 +149,8 @@ Outcome RunProgram(const Launch& launch)
         request += "env=" + Escape(name + "=" + value) + "\n";
     std::string requestName = "request" + std::to_string(++counter) + ".txt";
     WriteFile(HostPath(benchFolder) / requestName, request);
-    std::string command = std::string("timeout ") + WINE_TIMEOUT + " wine '"
+    std::string locale = launch.locale.empty() ? "" : "LC_ALL=" + launch.locale + " ";
+    std::string command = locale + "timeout " + WINE_TIMEOUT + " wine '"
         + HostPath(benchFolder + "\\launch.exe").string() + "' 'C:\\bench\\" + requestName
         + "' 2>&1";
     Outcome outcome;
@@ -173,6 +174,18 @@ Outcome RunProgram(const Launch& launch)
     if (pipe)
         pclose(pipe);
     return outcome;
+}
+
+fs::path MapDrive(char letter, const std::string& name)
+{
+    fs::path target = fs::path(PREFIX_DIR).parent_path() / (std::string(PREFIX_DIR).substr(
+        std::string(PREFIX_DIR).rfind('/') + 1) + "-" + name);
+    fs::remove_all(target);
+    fs::create_directories(target);
+    fs::path link = fs::path(PREFIX_DIR) / "dosdevices" / (std::string(1, letter) + ":");
+    fs::remove(link);
+    fs::create_directory_symlink(target, link);
+    return target;
 }
 
 std::set<std::string> ListTree(const fs::path& root)

@@ -29,6 +29,7 @@ struct Launch {
     int show = -1;        // wShowWindow with STARTF_USESHOWWINDOW, or none
     bool tree = false;    // wait for every process the program starts
     std::vector<std::pair<std::string, std::string>> env;
+    std::string locale;   // the Unix locale Wine takes the code page from; empty: C.UTF-8
 };
 
 struct Outcome {
@@ -37,6 +38,10 @@ struct Outcome {
     bool timedOut = false;
     std::string output;  // what the launcher printed
 };
+
+// Text as the helpers write it: bytes below 0x20, above 0x7E and the
+// backslash as \xNN.
+std::string Escape(const std::string& text);
 
 // Byte text in the ANSI code page 1252, as the programs see it.
 std::string Ansi(const std::string& utf8);
@@ -58,6 +63,9 @@ std::string FreshFolder(const std::string& name);
 // Writes bytes to a file, making its folders.
 void WriteFile(const fs::path& path, const std::string& bytes);
 std::string ReadFile(const fs::path& path);
+
+// Makes a drive letter of the test's own that shows a folder of this machine.
+fs::path MapDrive(char letter, const std::string& name);
 
 // Runs a host command line through the shell with the bench's environment.
 int Shell(const std::string& command);

@@ -1,1 +1,317 @@
+// Whole install and uninstall runs: the engine's command line and folder,
+// failure boxes, the delete list and setup's removal of itself.
 #include <gtest/gtest.h>
+#include "bench.h"
+
+namespace {
+
+// A package as a user would have it: C:\<case>\Apps\Tool\ with setup.exe and
+// the stand-in engine as run.exe, a temporary folder of the case's own, and
+// the file the engine records its command line in.
+struct Package {
+    std::string root;
+    std::string folder;
+    std::string temp;
+    std::string record;
+};
+
+Package MakePackage(const std::string& name, const std::string& programFolder = "Apps\\Tool",
+                    const std::string& tempFolder = "tmp")
+{
+    Package package;
+    package.root = FreshFolder(name);
+    package.folder = programFolder.empty() ? package.root : package.root + "\\" + programFolder;
+    package.temp = package.root + "\\" + tempFolder;
+    package.record = package.root + "\\record.txt";
+    fs::create_directories(HostPath(package.folder));
+    fs::create_directories(HostPath(package.temp));
+    fs::copy_file(HostPath("C:\\bench\\setup.exe"), HostPath(package.folder + "\\setup.exe"));
+    fs::copy_file(HostPath("C:\\bench\\engine.exe"), HostPath(package.folder + "\\run.exe"));
+    return package;
+}
+
+// The delete list the engine leaves; by default it names the engine itself,
+// as a real engine does to leave an empty program folder behind.
+void GiveEngineList(Launch& launch, const Package& package, const std::string& list)
+{
+    WriteFile(HostPath(package.root + "\\list.txt"), list);
+    launch.env.push_back({"ENGINE_LIST_FROM", package.root + "\\list.txt"});
+}
+
+Launch StartSetup(const Package& package, const std::string& tail, const std::string& exitCode = "0")
+{
+    Launch launch;
+    launch.app = package.folder + "\\setup.exe";
+    launch.cmdline = "\"" + launch.app + "\"" + (tail.empty() ? "" : " " + tail);
+    launch.cwd = package.root;  // started from somewhere else than its folder
+    launch.tree = true;
+    launch.env = {{"TMP", package.temp}, {"TEMP", package.temp},
+                  {"ENGINE_RECORD", package.record}, {"ENGINE_EXIT", exitCode}};
+    return launch;
+}
+
+std::string Record(const std::string& cmdline, const std::string& cwd)
+{
+    return "cmdline=" + Escape(cmdline) + "\ncwd=" + Escape(cwd) + "\n";
+}
+
+std::set<std::string> Entries(std::initializer_list<std::string> names)
+{
+    return std::set<std::string>(names);
+}
+
+const Box FAILED_BOX = {"Setup Failure", "Setup is not successful", "OK", "none"};
+
+struct CommandCase {
+    const char* name;
+    std::string tail;
+    std::string engineCommand;
+};
+
+class EngineCommand : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(EngineCommand, RunsTheEngineFromSetupsFolderThenRemovesEverything)
+{
+    Package package = MakePackage(GetParam().name);
+    Launch launch = StartSetup(package, GetParam().tail);
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n");
+    Outcome outcome = RunProgram(launch);
+    ASSERT_FALSE(outcome.timedOut) << outcome.output;
+    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ(Record(GetParam().engineCommand, package.folder), ReadFile(HostPath(package.record)));
+    // setup.exe, the engine, Tool and its emptied parent Apps are gone; so
+    // are the delete list and the temporary copy.
+    EXPECT_EQ(Entries({"list.txt", "record.txt", "tmp/"}), ListTree(HostPath(package.root)));
+}
+
+const CommandCase COMMAND_CASES[] = {
+    {"install_plain", "", "run.exe --install "},
+    {"install_plus", "+", "run.exe --install "},
+    {"install_with_arguments", "+abc \"C:\\x y\"", "run.exe --install abc \"C:\\x y\""},
+    {"uninstall", "-", "run.exe --uninstall"},
+    {"uninstall_drops_rest", "-abc", "run.exe --uninstall"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, EngineCommand, ::testing::ValuesIn(COMMAND_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FailureCase {
+    const char* name;
+    std::string exitCode;  // empty: no engine at all
+    Box box;
+};
+
+class EngineFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(EngineFailure, IsReportedAndRemovesNothing)
+{
+    Package package = MakePackage(GetParam().name);
+    if (GetParam().exitCode.empty())
+        fs::remove(HostPath(package.folder + "\\run.exe"));
+    Launch launch = StartSetup(package, "", GetParam().exitCode);
+    GiveEngineList(launch, package, package.root + "\\data.txt\n");
+    WriteFile(HostPath(package.root + "\\data.txt"), "user data");
+    std::set<std::string> before = ListTree(HostPath(package.root));
+    // A list left by an engine that failed stays where it is.
+    WriteFile(HostPath(package.temp + "\\quarn_install_delete_list.txt"), package.root + "\\data.txt\n");
+    before.insert("tmp/quarn_install_delete_list.txt");
+    Outcome outcome = RunProgram(launch);
+    ASSERT_FALSE(outcome.timedOut) << outcome.output;
+    EXPECT_EQ(std::vector<Box>{GetParam().box}, outcome.boxes) << outcome.output;
+    EXPECT_EQ(1, outcome.exitCode);
+    std::set<std::string> after = ListTree(HostPath(package.root));
+    after.erase("record.txt");
+    EXPECT_EQ(before, after);
+}
+
+const FailureCase FAILURE_CASES[] = {
+    {"exit_1", "1", FAILED_BOX},
+    {"exit_3", "3", FAILED_BOX},
+    {"exit_minus_1", "0xFFFFFFFF", FAILED_BOX},
+    {"engine_missing", "", {"Setup Failure", "LastError(00000002)", "OK", "none"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, EngineFailure, ::testing::ValuesIn(FAILURE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DeleteList, DeletesListedFilesButKeepsACarriageReturnName)
+{
+    Package package = MakePackage("delete_list");
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        WriteFile(HostPath(package.root + "\\data\\" + name), name);
+    Launch launch = StartSetup(package, "");
+    std::string data = package.root + "\\data\\";
+    GiveEngineList(launch, package,
+                   data + "a.txt\n\n" + data + "c.txt\r\n" + std::string("\0", 1) + data
+                       + "d.txt\n" + package.folder + "\\run.exe\n" + data + "b.txt");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    EXPECT_EQ(Entries({"data/", "data/c.txt", "list.txt", "record.txt", "tmp/"}),
+              ListTree(HostPath(package.root)));
+}
+
+TEST(SelfRemoval, KeepsAParentThatHoldsAnotherFolder)
+{
+    Package package = MakePackage("parent_kept");
+    fs::create_directories(HostPath(package.root + "\\Apps\\Other"));
+    Launch launch = StartSetup(package, "");
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    EXPECT_EQ(Entries({"Apps/", "Apps/Other/", "list.txt", "record.txt", "tmp/"}),
+              ListTree(HostPath(package.root)));
+}
+
+TEST(SelfRemoval, KeepsAProgramFolderThatHoldsUserDataAndClearsOneLevelOfEmptyFolders)
+{
+    Package package = MakePackage("data_kept");
+    WriteFile(HostPath(package.folder + "\\user.dat"), "mine");
+    fs::create_directories(HostPath(package.folder + "\\empty"));
+    fs::create_directories(HostPath(package.folder + "\\nested\\inner"));
+    Launch launch = StartSetup(package, "");
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    EXPECT_EQ(Entries({"Apps/", "Apps/Tool/", "Apps/Tool/nested/", "Apps/Tool/nested/inner/",
+                       "Apps/Tool/user.dat", "list.txt", "record.txt", "tmp/"}),
+              ListTree(HostPath(package.root)));
+}
+
+TEST(SelfRemoval, WorksWithABlankInTheTemporaryFolder)
+{
+    Package package = MakePackage("blank_temp", "Apps\\Tool", "tmp dir");
+    // Wine finds an unquoted program path with a blank by trying its
+    // prefixes; a decoy where the cut path points makes a missing quote show.
+    fs::copy_file(HostPath("C:\\bench\\engine.exe"), HostPath(package.root + "\\tmp.exe"));
+    Launch launch = StartSetup(package, "");
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    EXPECT_EQ(Entries({"list.txt", "record.txt", "tmp dir/", "tmp.exe"}),
+              ListTree(HostPath(package.root)));
+}
+
+TEST(SelfRemoval, StaysWhenTheTemporaryFolderIsTooLong)
+{
+    // A temporary folder of up to 230 characters leaves room for the delete
+    // list's path and always for the hand-off, even with a 259-character
+    // program path. Past that the list is not read and the hand-off of two
+    // such paths exceeds the 511 characters it may hold: setup stays.
+    std::string deep = "Apps\\" + std::string(120, 'd') + "\\" + std::string(100, 'e');
+    std::string longTemp = std::string(110, 't') + "\\" + std::string(110, 'u');
+    Package package = MakePackage("handoff_too_long", deep, longTemp);
+    Launch launch = StartSetup(package, "");
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ(Entries({"run.exe", "setup.exe"}), ListTree(HostPath(package.folder)));
+    // The engine's list stays unread; no temporary copy is left behind.
+    EXPECT_EQ(Entries({"quarn_install_delete_list.txt"}), ListTree(HostPath(package.temp)));
+}
+
+TEST(Arguments, TooLongForTheEngineAreRefusedBeforeItStarts)
+{
+    Package package = MakePackage("arguments_too_long");
+    std::set<std::string> before = ListTree(HostPath(package.root));
+    Outcome outcome = RunProgram(StartSetup(package, "+" + std::string(502, 'a')));
+    const Box refused = {"Setup Failure", "The arguments are too long for the installer.", "OK",
+                         "none"};
+    EXPECT_EQ(std::vector<Box>{refused}, outcome.boxes);
+    EXPECT_EQ(1, outcome.exitCode);
+    EXPECT_EQ(before, ListTree(HostPath(package.root)));  // no record: the engine never ran
+
+    Package fits = MakePackage("arguments_fit");
+    Launch launch = StartSetup(fits, "+" + std::string(501, 'a'));
+    GiveEngineList(launch, fits, fits.folder + "\\run.exe\n");
+    outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ(Record("run.exe --install " + std::string(501, 'a'), fits.folder),
+              ReadFile(HostPath(fits.record)));
+}
+
+TEST(Worker, TypedTailsThatAreNoHandOffDeleteNothing)
+{
+    Package package = MakePackage("typed_tails");
+    WriteFile(HostPath(package.root + "\\Apps\\file"), "x");
+    std::set<std::string> before = ListTree(HostPath(package.root));
+    const std::string tails[] = {
+        "/?", "12", "7", "12345678901234567890", "7 \"C:\\\"", "7 \"x\"",
+        "7 \"" + package.folder + "\"",
+        "7 \"" + package.folder + "\\setup.exe\"",
+        "4 \"" + package.root + "\\Apps\\file\"",
+        // Wraps to -1, the handle by which a process names itself: waiting
+        // on it would never end.
+        "4294967295 \"" + package.root + "\\Apps\\file\"",
+        "7 \"" + std::string(32000, 'z') + "\"",
+    };
+    for (const std::string& tail : tails) {
+        Outcome outcome = RunProgram(StartSetup(package, tail));
+        EXPECT_TRUE(outcome.boxes.empty()) << tail.substr(0, 60) << outcome.output;
+        EXPECT_EQ(0, outcome.exitCode) << tail.substr(0, 60);
+        EXPECT_EQ(before, ListTree(HostPath(package.root))) << tail.substr(0, 60);
+    }
+}
+
+struct RootCase {
+    const char* name;
+    std::string programFolder;      // below the root of drive T:
+    std::set<std::string> after;    // what the drive holds afterwards
+};
+
+class DriveRoot : public ::testing::TestWithParam<RootCase> {};
+
+// The shell reads a bare "T:" as that drive's current folder, so offering a
+// root would delete whatever lies there: roots are never offered.
+TEST_P(DriveRoot, IsNeverOffered)
+{
+    const RootCase& c = GetParam();
+    fs::path drive = MapDrive('t', c.name);
+    std::string folder = "T:\\" + c.programFolder;
+    fs::create_directories(HostPath(folder));
+    fs::copy_file(HostPath("C:\\bench\\setup.exe"), HostPath(folder + "\\setup.exe"));
+    fs::copy_file(HostPath("C:\\bench\\engine.exe"), HostPath(folder + "\\run.exe"));
+    WriteFile(drive / "keep1.txt", "1");
+    WriteFile(drive / "keep2.txt", "2");
+    fs::create_directories(drive / "empty");
+    std::string scratch = FreshFolder(std::string("root_") + c.name);
+    Package package{scratch, folder, scratch + "\\tmp", scratch + "\\record.txt"};
+    fs::create_directories(HostPath(package.temp));
+    Launch launch = StartSetup(package, "");
+    // Only a program folder of its own has the engine removed with it.
+    GiveEngineList(launch, package, c.programFolder.empty() ? "" : folder + "\\run.exe\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ(c.after, ListTree(drive));
+}
+
+const RootCase ROOT_CASES[] = {
+    {"in_the_root", "", {"empty/", "keep1.txt", "keep2.txt", "run.exe"}},
+    {"below_the_root", "Tool", {"empty/", "keep1.txt", "keep2.txt"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, DriveRoot, ::testing::ValuesIn(ROOT_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SelfRemoval, FindsTheParentOfAFolderNamedInADoubleByteCodePage)
+{
+    // In code page 932 the second byte of "ソ" (0x83 0x5C) is a backslash:
+    // a byte-wise scan back from "...\\Apps\\ソ" stops inside the name.
+    Package package = MakePackage("double_byte", "Apps\\Tool");
+    fs::path tool = HostPath(package.folder);
+    fs::path katakana = tool.parent_path() / "ソ";
+    fs::rename(tool, katakana);
+    package.folder = package.root + "\\Apps\\\x83\x5c";
+    Launch launch = StartSetup(package, "");
+    launch.locale = "ja_JP.UTF-8";
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ(Record("run.exe --install ", package.folder), ReadFile(HostPath(package.record)));
+    EXPECT_EQ(Entries({"list.txt", "record.txt", "tmp/"}), ListTree(HostPath(package.root)));
+}
+
+}  // namespace
