@@ -41,3 +41,10 @@ option(BUILD_TEST_HELPERS "Build the Windows helpers of the Wine tests" ON)
 if(BUILD_TEST_HELPERS)
   add_subdirectory(tests/helpers)
 endif()
+
+# The sample engine of the demonstration and the documentation.
+add_executable(sample_engine samples/sample_engine.cpp)
+target_compile_options(sample_engine PRIVATE -O2 -Wall -Wextra)
+target_link_options(sample_engine PRIVATE -static -mconsole)
+set_target_properties(sample_engine PROPERTIES OUTPUT_NAME run)
+install(TARGETS sample_engine RUNTIME DESTINATION sample)

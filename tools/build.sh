@@ -1,0 +1,9 @@
+#!/bin/sh
+# Configures and builds everything into build/ and stages the programs in dist/.
+set -eu
+cd "$(dirname "$0")/.."
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$(nproc)"
+rm -rf dist
+mkdir -p dist
+cp -r build/dist/. dist/
