@@ -32,3 +32,23 @@ set(WINDOWS_X64_DIR ${CMAKE_BINARY_DIR}/windows-x64)
 
 add_subdirectory(tests/host)
 add_subdirectory(tests/wine)
+
+# The text logic again under clang's sanitizers, and its fuzz targets.
+ExternalProject_Add(sanitized
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}/tests/fuzz
+  BINARY_DIR ${CMAKE_BINARY_DIR}/sanitized
+  CMAKE_ARGS -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND "")
+add_test(NAME unit_tests_sanitized COMMAND ${CMAKE_BINARY_DIR}/sanitized/unit_tests_sanitized)
+set(FUZZ_SECONDS 20 CACHE STRING "How long each fuzz target runs in the tests")
+foreach(target tail handoff delete_list paths)
+  set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${target})
+  file(MAKE_DIRECTORY ${corpus} ${CMAKE_BINARY_DIR}/fuzz-artifacts)
+  add_test(NAME fuzz_${target}
+    COMMAND ${CMAKE_BINARY_DIR}/sanitized/fuzz_${target}
+      -max_total_time=${FUZZ_SECONDS} -print_final_stats=1
+      -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz-artifacts/
+      ${corpus} ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${target})
+  set_tests_properties(fuzz_${target} PROPERTIES TIMEOUT 300)
+endforeach()
