@@ -67,6 +67,15 @@ static bool AlreadySeen(HWND box)
     return false;
 }
 
+// A crashed or hung program's window must not hang the launcher too.
+static int ReadText(HWND window, char* text, int size)
+{
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutA(window, WM_GETTEXT, size, (LPARAM)text, SMTO_ABORTIFHUNG, 2000, &length))
+        return 0;
+    return (int)length;
+}
+
 struct ButtonList {
     char text[256];
 };
@@ -78,8 +87,8 @@ static BOOL CALLBACK CollectButton(HWND child, LPARAM param)
     GetClassNameA(child, className, sizeof className);
     if (_stricmp(className, "Button") || !IsWindowVisible(child))
         return TRUE;
-    char label[64];
-    GetWindowTextA(child, label, sizeof label);
+    char label[64] = "";
+    ReadText(child, label, sizeof label);
     char plain[64];
     int n = 0;
     for (char* p = label; *p; ++p)
@@ -106,11 +115,13 @@ static void ReportBox(HWND box)
 {
     char caption[1024] = "";
     // The dialog can be found before its texts are set.
-    for (int i = 0; i < 100 && !GetWindowTextA(box, caption, sizeof caption); ++i)
+    for (int i = 0; i < 100 && !ReadText(box, caption, sizeof caption); ++i)
         Sleep(10);
     static char text[70000];
     text[0] = 0;
-    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+    HWND textControl = GetDlgItem(box, 0xFFFF);
+    if (textControl)
+        ReadText(textControl, text, sizeof text);
     ButtonList buttons = {};
     EnumChildWindows(box, CollectButton, (LPARAM)&buttons);
     printf("box\t");

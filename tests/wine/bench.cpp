@@ -139,7 +139,8 @@ int Shell(const std::string& command)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-Outcome RunProgram(const Launch& launch)
+// Writes the launcher's request and returns the host command that runs it.
+static std::string LaunchCommand(const Launch& launch)
 {
     static int counter = 0;
     std::string request = "app=" + Escape(launch.app) + "\ncmdline=" + Escape(launch.cmdline)
@@ -150,9 +151,18 @@ Outcome RunProgram(const Launch& launch)
     std::string requestName = "request" + std::to_string(++counter) + ".txt";
     WriteFile(HostPath(benchFolder) / requestName, request);
     std::string locale = launch.locale.empty() ? "" : "LC_ALL=" + launch.locale + " ";
-    std::string command = locale + "timeout " + WINE_TIMEOUT + " wine '"
-        + HostPath(benchFolder + "\\launch.exe").string() + "' 'C:\\bench\\" + requestName
-        + "' 2>&1";
+    return locale + "timeout " + WINE_TIMEOUT + " wine '"
+        + HostPath(benchFolder + "\\launch.exe").string() + "' 'C:\\bench\\" + requestName + "'";
+}
+
+void StartInBackground(const Launch& launch)
+{
+    Shell(LaunchCommand(launch) + " >/dev/null 2>&1 &");
+}
+
+Outcome RunProgram(const Launch& launch)
+{
+    std::string command = LaunchCommand(launch) + " 2>&1";
     Outcome outcome;
     FILE* pipe = popen(command.c_str(), "r");
     char line[70000];

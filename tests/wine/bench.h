@@ -54,6 +54,9 @@ const std::string& BenchFolder();  // "C:\\bench"
 
 Outcome RunProgram(const Launch& launch);
 
+// Starts a program and does not wait for it.
+void StartInBackground(const Launch& launch);
+
 // Every file and folder below root, as paths relative to it.
 std::set<std::string> ListTree(const fs::path& root);
 

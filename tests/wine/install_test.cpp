@@ -2,63 +2,9 @@
 // failure boxes, the delete list and setup's removal of itself.
 #include <gtest/gtest.h>
 #include "bench.h"
+#include "package.h"
 
 namespace {
-
-// A package as a user would have it: C:\<case>\Apps\Tool\ with setup.exe and
-// the stand-in engine as run.exe, a temporary folder of the case's own, and
-// the file the engine records its command line in.
-struct Package {
-    std::string root;
-    std::string folder;
-    std::string temp;
-    std::string record;
-};
-
-Package MakePackage(const std::string& name, const std::string& programFolder = "Apps\\Tool",
-                    const std::string& tempFolder = "tmp")
-{
-    Package package;
-    package.root = FreshFolder(name);
-    package.folder = programFolder.empty() ? package.root : package.root + "\\" + programFolder;
-    package.temp = package.root + "\\" + tempFolder;
-    package.record = package.root + "\\record.txt";
-    fs::create_directories(HostPath(package.folder));
-    fs::create_directories(HostPath(package.temp));
-    fs::copy_file(HostPath("C:\\bench\\setup.exe"), HostPath(package.folder + "\\setup.exe"));
-    fs::copy_file(HostPath("C:\\bench\\engine.exe"), HostPath(package.folder + "\\run.exe"));
-    return package;
-}
-
-// The delete list the engine leaves; by default it names the engine itself,
-// as a real engine does to leave an empty program folder behind.
-void GiveEngineList(Launch& launch, const Package& package, const std::string& list)
-{
-    WriteFile(HostPath(package.root + "\\list.txt"), list);
-    launch.env.push_back({"ENGINE_LIST_FROM", package.root + "\\list.txt"});
-}
-
-Launch StartSetup(const Package& package, const std::string& tail, const std::string& exitCode = "0")
-{
-    Launch launch;
-    launch.app = package.folder + "\\setup.exe";
-    launch.cmdline = "\"" + launch.app + "\"" + (tail.empty() ? "" : " " + tail);
-    launch.cwd = package.root;  // started from somewhere else than its folder
-    launch.tree = true;
-    launch.env = {{"TMP", package.temp}, {"TEMP", package.temp},
-                  {"ENGINE_RECORD", package.record}, {"ENGINE_EXIT", exitCode}};
-    return launch;
-}
-
-std::string Record(const std::string& cmdline, const std::string& cwd)
-{
-    return "cmdline=" + Escape(cmdline) + "\ncwd=" + Escape(cwd) + "\n";
-}
-
-std::set<std::string> Entries(std::initializer_list<std::string> names)
-{
-    return std::set<std::string>(names);
-}
 
 const Box FAILED_BOX = {"Setup Failure", "Setup is not successful", "OK", "none"};
 

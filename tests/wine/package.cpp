@@ -1,0 +1,45 @@
+#include "package.h"
+
+Package MakePackage(const std::string& name, const std::string& programFolder,
+                    const std::string& tempFolder)
+{
+    Package package;
+    package.root = FreshFolder(name);
+    package.folder = programFolder.empty() ? package.root : package.root + "\\" + programFolder;
+    package.temp = package.root + "\\" + tempFolder;
+    package.record = package.root + "\\record.txt";
+    fs::create_directories(HostPath(package.folder));
+    fs::create_directories(HostPath(package.temp));
+    fs::copy_file(HostPath("C:\\bench\\setup.exe"), HostPath(package.folder + "\\setup.exe"));
+    fs::copy_file(HostPath("C:\\bench\\engine.exe"), HostPath(package.folder + "\\run.exe"));
+    return package;
+}
+
+void GiveEngineList(Launch& launch, const Package& package, const std::string& list)
+{
+    WriteFile(HostPath(package.root + "\\list.txt"), list);
+    launch.env.push_back({"ENGINE_LIST_FROM", package.root + "\\list.txt"});
+}
+
+Launch StartSetup(const Package& package, const std::string& tail, const std::string& exitCode)
+{
+    Launch launch;
+    launch.app = package.folder + "\\setup.exe";
+    launch.cmdline = "\"" + launch.app + "\"" + (tail.empty() ? "" : " " + tail);
+    launch.cwd = package.root;  // started from somewhere else than its folder
+    launch.tree = true;
+    launch.env = {{"TMP", package.temp}, {"TEMP", package.temp},
+                  {"ENGINE_RECORD", package.record}, {"ENGINE_EXIT", exitCode}};
+    return launch;
+}
+
+std::string Record(const std::string& cmdline, const std::string& cwd)
+{
+    return "cmdline=" + Escape(cmdline) + "\ncwd=" + Escape(cwd) + "\n";
+}
+
+std::set<std::string> Entries(std::initializer_list<std::string> names)
+{
+    return std::set<std::string>(names);
+}
+

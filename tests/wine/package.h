@@ -1,0 +1,30 @@
+// Test packages: a folder with setup.exe and the stand-in engine as run.exe.
+#pragma once
+#include <initializer_list>
+#include <set>
+#include <string>
+#include "bench.h"
+
+// C:\<case>\<program folder>\ with setup.exe and run.exe, a temporary folder
+// of the case's own, and the file the engine records its command line in.
+struct Package {
+    std::string root;
+    std::string folder;
+    std::string temp;
+    std::string record;
+};
+
+Package MakePackage(const std::string& name, const std::string& programFolder = "Apps\\Tool",
+                    const std::string& tempFolder = "tmp");
+
+// The delete list the engine leaves in the temporary folder.
+void GiveEngineList(Launch& launch, const Package& package, const std::string& list);
+
+// setup started by its quoted full path from the case's root folder, with the
+// case's temporary folder and the engine told its exit code.
+Launch StartSetup(const Package& package, const std::string& tail, const std::string& exitCode = "0");
+
+// What the engine records: its command line and current folder.
+std::string Record(const std::string& cmdline, const std::string& cwd);
+
+std::set<std::string> Entries(std::initializer_list<std::string> names);
