@@ -6,7 +6,8 @@ set(CMAKE_CXX_STANDARD_LIBRARIES "")
 set(PROGRAM_COMPILE_OPTIONS
   -Os -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -fno-asynchronous-unwind-tables -fno-builtin -fno-tree-loop-distribute-patterns
-  -ffunction-sections -fdata-sections -Wall -Wextra -Werror)
+  -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1 -mcmodel=small
+  -Wall -Wextra -Werror)
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86")
   set(PROGRAM_ENTRY _ProgramStart)
 else()
@@ -14,28 +15,68 @@ else()
 endif()
 set(PROGRAM_LINK_OPTIONS
   -nostdlib -mwindows -s -e ${PROGRAM_ENTRY}
-  -Wl,--fatal-warnings -Wl,--gc-sections -Wl,--no-insert-timestamp)
+  -Wl,--fatal-warnings -Wl,--gc-sections -Wl,--no-insert-timestamp
+  -Wl,-T,${PROJECT_SOURCE_DIR}/cmake/compact.ld)
 
 set(COMMON_SOURCES
   common/start.cpp common/message.cpp common/memory.cpp
   common/text.cpp common/tail.cpp)
 
+option(SETUP_REQUIRES_ADMINISTRATOR
+  "Build setup to ask for administrator rights, for engines that need them" OFF)
+
+# Each program carries a manifest (execution level, supported systems) and
+# version information taken from the project version.
+function(add_program_resources name description level)
+  set(PROGRAM_NAME ${name})
+  set(PROGRAM_DESCRIPTION ${description})
+  set(EXECUTION_LEVEL ${level})
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/resources)
+  configure_file(resources/program.manifest.in ${out}/${name}.manifest @ONLY)
+  configure_file(resources/program.rc.in ${out}/${name}.rc @ONLY)
+  target_sources(${name} PRIVATE ${out}/${name}.rc)
+  set_property(SOURCE ${out}/${name}.rc APPEND PROPERTY OBJECT_DEPENDS ${out}/${name}.manifest)
+endfunction()
+
+# A host tool that gives back the header room the linker reserves but the
+# programs do not use (see tools/compact_headers.cpp).
+find_program(HOST_CXX NAMES c++ g++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+set(COMPACT_HEADERS ${CMAKE_CURRENT_BINARY_DIR}/compact_headers)
+add_custom_command(OUTPUT ${COMPACT_HEADERS}
+  COMMAND ${HOST_CXX} -std=c++17 -O2 -o ${COMPACT_HEADERS}
+    ${PROJECT_SOURCE_DIR}/tools/compact_headers.cpp
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/compact_headers.cpp)
+add_custom_target(compact_headers_tool DEPENDS ${COMPACT_HEADERS})
+
 function(add_program name)
   add_executable(${name} WIN32 ${ARGN} ${COMMON_SOURCES})
+  add_dependencies(${name} compact_headers_tool)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${COMPACT_HEADERS} $<TARGET_FILE:${name}>)
   target_compile_options(${name} PRIVATE ${PROGRAM_COMPILE_OPTIONS})
   target_link_options(${name} PRIVATE ${PROGRAM_LINK_OPTIONS})
   # libgcc brings ___chkstk_ms for frames over 4 KiB.
   target_link_libraries(${name} PRIVATE kernel32 user32 shell32 gcc)
-  set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+  set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX
+    LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/compact.ld)
   install(TARGETS ${name} RUNTIME DESTINATION .)
 endfunction()
 
 add_program(setup
   setup/main.cpp setup/installer.cpp setup/delete_list.cpp
-  setup/handoff.cpp setup/worker.cpp
+  setup/handoff.cpp setup/worker.cpp setup/processes.cpp
   setup/commands.cpp setup/command_lines.cpp setup/delete_list_lines.cpp
   setup/folder_paths.cpp)
 add_program(Kestrowind popper/main.cpp)
+if(SETUP_REQUIRES_ADMINISTRATOR)
+  set(SETUP_LEVEL requireAdministrator)
+else()
+  # Without a level, Windows' installer detection asks for administrator
+  # rights merely because the file is called setup.
+  set(SETUP_LEVEL asInvoker)
+endif()
+add_program_resources(setup "Runs the package's installer engine" ${SETUP_LEVEL})
+add_program_resources(Kestrowind "Shows its command line in a message box" asInvoker)
 
 option(BUILD_TEST_HELPERS "Build the Windows helpers of the Wine tests" ON)
 if(BUILD_TEST_HELPERS)

@@ -73,8 +73,3 @@ char* FindLastBackslash(char* path, LeadByteTest isLeadByte)
     }
     return last;
 }
-
-bool IsNeverLeadByte(unsigned char)
-{
-    return false;
-}

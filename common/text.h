@@ -26,6 +26,3 @@ void CutText(char* text, unsigned maxLength, LeadByteTest isLeadByte);
 // because on double-byte code pages a trail byte can be 0x5C and a plain
 // backward scan would stop in the middle of a character.
 char* FindLastBackslash(char* path, LeadByteTest isLeadByte);
-
-// For code pages with single-byte characters only.
-bool IsNeverLeadByte(unsigned char byte);

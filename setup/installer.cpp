@@ -25,55 +25,49 @@ static int ReportSystemFailure(DWORD error)
 // Makes setup's folder current, so the engine runs from there, and names the
 // engine in that folder. Started by its bare name alone, a missing run.exe
 // would be looked for on the system's search path too, and some other
-// program of that name would be started with --install.
-static bool PrepareEngineFolder(char* enginePath)
+// program of that name would be started with --install. Returns 0 or the
+// system's error code.
+static DWORD PrepareEngineFolder(char* enginePath)
 {
     if (!FetchProgramPath(enginePath))
-        return false;
+        return ERROR_FILENAME_EXCED_RANGE;
     char* backslash = CutToFolder(enginePath, IsAnsiLeadByte);
-    if (backslash == 0) {
-        SetLastError(ERROR_BAD_PATHNAME);
-        return false;
-    }
+    if (backslash == 0)
+        return ERROR_BAD_PATHNAME;
     *backslash = 0;
     SetCurrentDirectoryA(enginePath);  // on failure the engine starts wherever setup was
-    if (!AppendText(enginePath, PATH_CAPACITY, ENGINE_NAME)) {
-        SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        return false;
-    }
-    return true;
+    if (!AppendText(enginePath, PATH_CAPACITY, ENGINE_NAME))
+        return ERROR_FILENAME_EXCED_RANGE;
+    return 0;
 }
 
-// Runs the engine to its end; false with the system's error when it could
-// not be started or its exit code could not be read.
-static bool RunEngine(const char* enginePath, char* command, DWORD* exitCode)
+// Runs the engine to its end. Returns 0 with its exit code, or the system's
+// error code when it could not be started or its exit code not be read.
+static DWORD RunEngine(const char* enginePath, char* command, DWORD* exitCode)
 {
-    STARTUPINFOA startup;
-    ZeroMemory(&startup, sizeof startup);
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process;
-    if (!CreateProcessA(enginePath, command, 0, 0, TRUE, 0, 0, 0, &startup, &process))
-        return false;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    BOOL known = GetExitCodeProcess(process.hProcess, exitCode);
-    DWORD error = GetLastError();
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    SetLastError(error);
-    return known != 0;
+    PROCESS_INFORMATION engine;
+    if (!StartProcess(enginePath, command, 0, &engine))
+        return GetLastError();
+    WaitForSingleObject(engine.hProcess, INFINITE);
+    DWORD error = 0;
+    if (!GetExitCodeProcess(engine.hProcess, exitCode))
+        error = GetLastError();
+    CloseProcessHandles(&engine);
+    return error;
 }
 
 int RunInstaller(const char* tail)
 {
     char command[INSTALL_COMMAND_CAPACITY];
     if (!ComposeEngineCommand(command, sizeof command, tail))
-        return ReportFailure("The arguments are too long for the installer.");
+        return ReportFailure("The arguments are too long.");
     char enginePath[PATH_CAPACITY];
-    if (!PrepareEngineFolder(enginePath))
-        return ReportSystemFailure(GetLastError());
-    DWORD exitCode;
-    if (!RunEngine(enginePath, command, &exitCode))
-        return ReportSystemFailure(GetLastError());
+    DWORD error = PrepareEngineFolder(enginePath);
+    DWORD exitCode = 0;
+    if (error == 0)
+        error = RunEngine(enginePath, command, &exitCode);
+    if (error != 0)
+        return ReportSystemFailure(error);
     if (exitCode != 0)
         return ReportFailure("Setup is not successful");
     ProcessDeleteList();

@@ -9,6 +9,12 @@ void ProcessDeleteList();
 void HandOffRemoval();
 void RunRemovalWorker(char* tail);
 
+// Starts a program that inherits this process's inheritable handles, its
+// environment and its current folder; false when the system refuses.
+bool StartProcess(const char* application, char* commandLine, DWORD flags,
+                  PROCESS_INFORMATION* process);
+void CloseProcessHandles(PROCESS_INFORMATION* process);
+
 // The running program's full path; false when it does not fit.
 bool FetchProgramPath(char* path);
 // The temporary folder with its trailing backslash; false when unknown or

@@ -15,52 +15,43 @@ static bool IsDotEntry(const char* name)
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
-// Builds folder plus "*" for a search; false when it does not fit.
-static bool ComposePattern(char* pattern, const char* folder)
+// Counts the entries of a folder given with its trailing backslash, "." and
+// ".." included; -1 when it cannot be searched. With removeEmpty it also
+// asks the system to remove each entry as an empty folder: files and
+// folders with content are refused and stay. The dot entries are passed
+// over, since removing the folder itself here would leave its parent behind.
+static int WalkFolder(const char* folder, bool removeEmpty)
 {
-    return CopyText(pattern, PATH_CAPACITY, folder) && AppendText(pattern, PATH_CAPACITY, "*");
-}
-
-// True when the folder (given with its trailing backslash) holds nothing but
-// its "." and ".." entries.
-bool FolderHoldsNothing(const char* folder)
-{
-    char pattern[PATH_CAPACITY];
-    if (!ComposePattern(pattern, folder))
-        return false;
+    char path[PATH_CAPACITY];
+    if (!CopyText(path, sizeof path, folder) || !AppendText(path, sizeof path, "*"))
+        return -1;
     WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA(pattern, &entry);
+    HANDLE search = FindFirstFileA(path, &entry);
     if (search == INVALID_HANDLE_VALUE)
-        return false;
-    unsigned count = 0;
-    do
-        ++count;
-    while (FindNextFileA(search, &entry));
-    FindClose(search);
-    return count == 2;
-}
-
-// Removes the empty folders directly inside the folder; the system refuses
-// files and folders with content, so those stay. The "." and ".." entries are
-// passed over: removing the folder itself here would leave its parent behind.
-bool RemoveEmptySubfolders(const char* folder)
-{
-    char pattern[PATH_CAPACITY];
-    if (!ComposePattern(pattern, folder))
-        return false;
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA(pattern, &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return false;
+        return -1;
+    int count = 0;
     do {
-        char subfolder[PATH_CAPACITY];
+        ++count;
         // An entry whose full path does not fit is left alone.
-        if (!IsDotEntry(entry.cFileName) && CopyText(subfolder, sizeof subfolder, folder)
-            && AppendText(subfolder, sizeof subfolder, entry.cFileName))
-            RemoveDirectoryA(subfolder);
+        if (removeEmpty && !IsDotEntry(entry.cFileName) && CopyText(path, sizeof path, folder)
+            && AppendText(path, sizeof path, entry.cFileName))
+            RemoveDirectoryA(path);
     } while (FindNextFileA(search, &entry));
     FindClose(search);
-    return FolderHoldsNothing(folder);
+    return count;
+}
+
+// True when the folder holds nothing but its "." and ".." entries.
+bool FolderHoldsNothing(const char* folder)
+{
+    return WalkFolder(folder, false) == 2;
+}
+
+// Removes the empty folders directly inside the folder, then tells whether
+// the folder is left holding nothing.
+bool RemoveEmptySubfolders(const char* folder)
+{
+    return WalkFolder(folder, true) >= 0 && FolderHoldsNothing(folder);
 }
 
 // Takes the folder followed by two NULs, the list form the shell reads.
@@ -128,15 +119,9 @@ static void ReleaseOwnFile()
         || !AppendText(processor, sizeof processor, "\\cmd.exe"))
         return;
     char command[] = "cmd.exe /d /c exit";
-    STARTUPINFOA startup;
-    ZeroMemory(&startup, sizeof startup);
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process;
-    if (!CreateProcessA(processor, command, 0, 0, TRUE, CREATE_NO_WINDOW, 0, 0, &startup,
-                        &process))
-        return;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    PROCESS_INFORMATION last;
+    if (StartProcess(processor, command, CREATE_NO_WINDOW, &last))
+        CloseProcessHandles(&last);
 }
 
 void RunRemovalWorker(char* tail)

@@ -6,11 +6,8 @@
 #include <vector>
 #include "common/text.h"
 #include "setup/folder_paths.h"
+#include "tests/host/lead_bytes.h"
 
-static bool IsShiftJisLeadByte(unsigned char byte)
-{
-    return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
-}
 
 static void CutDown(const uint8_t* data, size_t size, LeadByteTest isLeadByte)
 {

@@ -1,13 +1,9 @@
 #include <gtest/gtest.h>
 #include <string>
+#include "tests/host/lead_bytes.h"
 #include "setup/folder_paths.h"
 
 namespace {
-
-bool IsShiftJisLeadByte(unsigned char byte)
-{
-    return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
-}
 
 TEST(FolderPaths, CutsToFolderThenParentLeavingTwoNuls)
 {

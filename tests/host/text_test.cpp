@@ -1,14 +1,9 @@
 #include <gtest/gtest.h>
 #include <string>
+#include "tests/host/lead_bytes.h"
 #include "common/text.h"
 
 namespace {
-
-// Code page 932: lead bytes 0x81-0x9F and 0xE0-0xFC.
-bool IsShiftJisLeadByte(unsigned char byte)
-{
-    return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
-}
 
 TEST(BoundedText, RefusesWhatDoesNotFitAndKeepsTheBuffer)
 {

@@ -166,7 +166,7 @@ const std::string HUGE(32000, 'q');
 
 const LongTailCase LONG_TAIL_CASES[] = {
     {"install", "+" + HUGE,
-     {{"Setup Failure", "The arguments are too long for the installer.", "OK", "none"}}, 1, false},
+     {{"Setup Failure", "The arguments are too long.", "OK", "none"}}, 1, false},
     {"uninstall", "-" + HUGE, {}, 0, true},
     {"message", "=" + HUGE, {{"setup.exe", std::string(255, 'q'), "OK", "none"}}, 0, false},
     // Wine's own ShellExecuteA faults on names of about 1,000 characters;

@@ -162,7 +162,7 @@ TEST(Arguments, TooLongForTheEngineAreRefusedBeforeItStarts)
     Package package = MakePackage("arguments_too_long");
     std::set<std::string> before = ListTree(HostPath(package.root));
     Outcome outcome = RunProgram(StartSetup(package, "+" + std::string(502, 'a')));
-    const Box refused = {"Setup Failure", "The arguments are too long for the installer.", "OK",
+    const Box refused = {"Setup Failure", "The arguments are too long.", "OK",
                          "none"};
     EXPECT_EQ(std::vector<Box>{refused}, outcome.boxes);
     EXPECT_EQ(1, outcome.exitCode);

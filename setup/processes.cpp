@@ -1,0 +1,18 @@
+#include <windows.h>
+#include "setup.h"
+
+bool StartProcess(const char* application, char* commandLine, DWORD flags,
+                  PROCESS_INFORMATION* process)
+{
+    STARTUPINFOA startup;
+    ZeroMemory(&startup, sizeof startup);
+    startup.cb = sizeof startup;
+    return CreateProcessA(application, commandLine, 0, 0, TRUE, flags, 0, 0, &startup, process)
+        != 0;
+}
+
+void CloseProcessHandles(PROCESS_INFORMATION* process)
+{
+    CloseHandle(process->hThread);
+    CloseHandle(process->hProcess);
+}
