@@ -28,9 +28,12 @@ function(add_windows_build arch)
     INSTALL_COMMAND ${CMAKE_COMMAND} --install <BINARY_DIR>)
 endfunction()
 add_windows_build(x64)
+# This machine cannot run 32-bit programs: the x86 build is checked statically.
+add_windows_build(x86 -DBUILD_TEST_HELPERS=OFF)
 set(WINDOWS_X64_DIR ${CMAKE_BINARY_DIR}/windows-x64)
 
 add_subdirectory(tests/host)
+add_subdirectory(tests/static)
 add_subdirectory(tests/wine)
 
 # The text logic again under clang's sanitizers, and its fuzz targets.

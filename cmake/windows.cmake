@@ -6,12 +6,15 @@ set(CMAKE_CXX_STANDARD_LIBRARIES "")
 set(PROGRAM_COMPILE_OPTIONS
   -Os -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -fno-asynchronous-unwind-tables -fno-builtin -fno-tree-loop-distribute-patterns
-  -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1 -mcmodel=small
+  -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1
   -Wall -Wextra -Werror)
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86")
   set(PROGRAM_ENTRY _ProgramStart)
 else()
   set(PROGRAM_ENTRY ProgramStart)
+  # Addresses relative to the instruction: the program then holds no
+  # absolute address, needs no relocations and can still be placed anywhere.
+  list(APPEND PROGRAM_COMPILE_OPTIONS -mcmodel=small)
 endif()
 set(PROGRAM_LINK_OPTIONS
   -nostdlib -mwindows -s -e ${PROGRAM_ENTRY}
@@ -54,7 +57,8 @@ function(add_program name)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${COMPACT_HEADERS} $<TARGET_FILE:${name}>)
   target_compile_options(${name} PRIVATE ${PROGRAM_COMPILE_OPTIONS})
-  target_link_options(${name} PRIVATE ${PROGRAM_LINK_OPTIONS})
+  target_link_options(${name} PRIVATE ${PROGRAM_LINK_OPTIONS}
+    -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
   # libgcc brings ___chkstk_ms for frames over 4 KiB.
   target_link_libraries(${name} PRIVATE kernel32 user32 shell32 gcc)
   set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX
