@@ -4,7 +4,8 @@
 //   exit<TAB>code
 // The request file holds key=value lines (values escaped as \xNN):
 //   app, cmdline, cwd, show, env (NAME=VALUE, repeatable), tree (wait for the
-//   started program's whole process tree), timeout (milliseconds).
+//   started program's whole process tree), timeout (milliseconds), press
+//   (0: leave the boxes open, for pictures).
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,6 +18,7 @@ struct Request {
     char cwd[1024];
     int show;
     int tree;
+    int press;
     DWORD timeout;
 };
 
@@ -34,6 +36,7 @@ static void ReadRequest(const char* path, Request* request)
     requestText[count] = 0;
     request->show = -1;
     request->timeout = 30000;
+    request->press = 1;
     for (char* line = strtok(requestText, "\n"); line; line = strtok(0, "\n")) {
         char* value = strchr(line, '=');
         if (!value)
@@ -45,6 +48,7 @@ static void ReadRequest(const char* path, Request* request)
         else if (!strcmp(line, "cwd")) strcpy(request->cwd, value);
         else if (!strcmp(line, "show")) request->show = atoi(value);
         else if (!strcmp(line, "tree")) request->tree = atoi(value);
+        else if (!strcmp(line, "press")) request->press = atoi(value);
         else if (!strcmp(line, "timeout")) request->timeout = strtoul(value, 0, 10);
         else if (!strcmp(line, "env")) {
             char* inner = strchr(value, '=');
@@ -56,6 +60,7 @@ static void ReadRequest(const char* path, Request* request)
     }
 }
 
+static Request request;
 static HWND seen[256];
 static int seenCount;
 
@@ -130,7 +135,8 @@ static void ReportBox(HWND box)
     WriteEscaped(stdout, text);
     printf("\t%s\t%s\n", buttons.text, NameIcon(box));
     fflush(stdout);
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    if (request.press)
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
 }
 
 static BOOL CALLBACK VisitWindow(HWND window, LPARAM)
@@ -159,7 +165,6 @@ int main(int argc, char** argv)
         printf("error\tusage: launch request-file\n");
         return 90;
     }
-    static Request request;
     ReadRequest(argv[1], &request);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
