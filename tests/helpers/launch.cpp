@@ -5,7 +5,9 @@
 // The request file holds key=value lines (values escaped as \xNN):
 //   app, cmdline, cwd, show, env (NAME=VALUE, repeatable), tree (wait for the
 //   started program's whole process tree), timeout (milliseconds), press
-//   (0: leave the boxes open, for pictures).
+//   (0: leave the boxes open, for pictures), watch (a path whose removal
+//   after the program has ended is timed). Timings are reported as
+//   time<TAB>ms until the program ended<TAB>ms until the watched path went.
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,6 +18,7 @@ struct Request {
     char app[1024];
     char cmdline[40000];
     char cwd[1024];
+    char watch[1024];
     int show;
     int tree;
     int press;
@@ -46,6 +49,7 @@ static void ReadRequest(const char* path, Request* request)
         if (!strcmp(line, "app")) strcpy(request->app, value);
         else if (!strcmp(line, "cmdline")) strcpy(request->cmdline, value);
         else if (!strcmp(line, "cwd")) strcpy(request->cwd, value);
+        else if (!strcmp(line, "watch")) strcpy(request->watch, value);
         else if (!strcmp(line, "show")) request->show = atoi(value);
         else if (!strcmp(line, "tree")) request->tree = atoi(value);
         else if (!strcmp(line, "press")) request->press = atoi(value);
@@ -151,6 +155,14 @@ static BOOL CALLBACK VisitWindow(HWND window, LPARAM)
     return TRUE;
 }
 
+static double Milliseconds(LARGE_INTEGER since)
+{
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return (now.QuadPart - since.QuadPart) * 1000.0 / frequency.QuadPart;
+}
+
 static bool TreeHasEnded(HANDLE job)
 {
     JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info;
@@ -174,6 +186,8 @@ int main(int argc, char** argv)
     }
     PROCESS_INFORMATION process;
     HANDLE job = CreateJobObjectA(0, 0);
+    LARGE_INTEGER begun;
+    QueryPerformanceCounter(&begun);
     if (!CreateProcessA(request.app[0] ? request.app : 0, request.cmdline, 0, 0, FALSE,
                         CREATE_SUSPENDED, 0, request.cwd[0] ? request.cwd : 0, &startup, &process)) {
         printf("error\tCreateProcess failed %lu\n", GetLastError());
@@ -183,9 +197,17 @@ int main(int argc, char** argv)
     ResumeThread(process.hThread);
     DWORD started = GetTickCount();
     bool ended = false;
+    double mainEndedAt = -1, watchedGoneAt = -1;
     while (GetTickCount() - started < request.timeout) {
         EnumWindows(VisitWindow, 0);
-        bool mainEnded = WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0;
+        bool mainEnded = WaitForSingleObject(process.hProcess, request.watch[0] ? 1 : 5) == WAIT_OBJECT_0;
+        if (mainEnded && mainEndedAt < 0)
+            mainEndedAt = Milliseconds(begun);
+        if (mainEnded && request.watch[0] && watchedGoneAt < 0
+            && GetFileAttributesA(request.watch) == INVALID_FILE_ATTRIBUTES)
+            watchedGoneAt = Milliseconds(begun);
+        if (request.watch[0] && watchedGoneAt < 0)
+            continue;
         if (mainEnded && (!request.tree || TreeHasEnded(job))) {
             ended = true;
             break;
@@ -198,6 +220,7 @@ int main(int argc, char** argv)
     }
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
+    printf("time\t%.1f\t%.1f\n", mainEndedAt, watchedGoneAt);
     printf("exit\t%lu\n", code);
     return 0;
 }
