@@ -7,15 +7,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 runs=${1:-7}
-export WINEPREFIX="$PWD/build/wine-bench" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
-unset DISPLAY
-sh tests/wine/make_prefix.sh "$PWD/build/wine-template"
-rm -rf "$WINEPREFIX"
-cp -a build/wine-template "$WINEPREFIX"
-wineserver -p
-trap 'wineserver -k 2>/dev/null || true' EXIT
-wine cmd /c exit
-C="$WINEPREFIX/drive_c"
+PREFIX_NAME=bench
+. tests/wine/own_prefix.sh
 mkdir -p "$C/b"
 cp build/windows-x64/tests/helpers/launch.exe build/windows-x64/tests/helpers/engine.exe "$C/b/"
 

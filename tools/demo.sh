@@ -9,14 +9,8 @@ echo
 echo "Built:"
 ls -l dist/x64/setup.exe dist/x64/Kestrowind.exe
 
-export WINEPREFIX="$PWD/build/wine-demo" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
-unset DISPLAY
-sh tests/wine/make_prefix.sh "$PWD/build/wine-template"
-rm -rf "$WINEPREFIX"
-cp -a build/wine-template "$WINEPREFIX"
-wineserver -p
-trap 'wineserver -k 2>/dev/null || true' EXIT
-C="$WINEPREFIX/drive_c"
+PREFIX_NAME=demo
+. tests/wine/own_prefix.sh
 mkdir -p "$C/bench"
 cp build/windows-x64/tests/helpers/launch.exe "$C/bench/"
 cp dist/x64/setup.exe dist/x64/Kestrowind.exe "$C/bench/"
@@ -35,6 +29,7 @@ run() {
         case $kind in
         box) printf '  box: caption "%s", text "%s", buttons %s, icon %s\n' "$a" "$b" "$c" "$d" ;;
         exit) printf '  exit code %s\n' "$a" ;;
+        time) ;;
         *) printf '  %s %s\n' "$kind" "$a" ;;
         esac
     done
