@@ -67,10 +67,12 @@ void ShellDeleteFolder(const char* pathList)
 }
 
 // True once the launching setup has ended. A number that names no process
-// (someone typed "setup 7 ...") ends the work before anything is deleted.
+// (someone typed "setup 7 ...") ends the work before anything is deleted,
+// and so does one that names this process, whose end would never come.
 static bool WaitForLauncher(HANDLE launcher)
 {
-    if (GetProcessId(launcher) == 0)
+    DWORD launcherId = GetProcessId(launcher);
+    if (launcherId == 0 || launcherId == GetCurrentProcessId())
         return false;
     DWORD result = WaitForSingleObject(launcher, INFINITE);
     CloseHandle(launcher);
