@@ -1,6 +1,7 @@
 // A stand-in installer engine, placed as run.exe in test packages. Driven by
 // its environment:
 //   ENGINE_RECORD     file to append "cmdline=" and "cwd=" lines to
+//   ENGINE_RECORD_MODULE  when set, also a "module=" line: the program's own path
 //   ENGINE_LIST_FROM  file copied into the temporary folder as the delete list
 //   ENGINE_EXIT       exit code (decimal, or hex with 0x)
 //   ENGINE_CRASH      when set, ends by an access violation
@@ -35,6 +36,13 @@ int main()
             fprintf(out, "\ncwd=");
             WriteEscaped(out, cwd);
             fprintf(out, "\n");
+            char module[1024];
+            if (Setting("ENGINE_RECORD_MODULE", module, sizeof module)) {
+                GetModuleFileNameA(0, module, sizeof module);
+                fprintf(out, "module=");
+                WriteEscaped(out, module);
+                fprintf(out, "\n");
+            }
             fclose(out);
         }
     }

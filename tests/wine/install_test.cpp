@@ -157,6 +157,42 @@ TEST(SelfRemoval, StaysWhenTheTemporaryFolderIsTooLong)
     EXPECT_EQ(Entries({"quarn_install_delete_list.txt"}), ListTree(HostPath(package.temp)));
 }
 
+// Windows keeps a running program's file when its delete-on-close handle
+// closes (Wine does not), so the copy hands its inherited handle to the
+// system's command processor as its last act. Here a recorder stands in for
+// that processor, and a decoy waits where a bare name would be looked up.
+TEST(SelfRemoval, HandsItsOwnFileToTheSystemCommandProcessor)
+{
+    Package package = MakePackage("command_processor");
+    fs::path processor = HostPath("C:\\windows\\system32\\cmd.exe");
+    fs::path saved = processor;
+    saved += ".saved";
+    fs::rename(processor, saved);
+    struct Restore {
+        fs::path processor, saved;
+        ~Restore() { fs::remove(processor); fs::rename(saved, processor); }
+    } restore{processor, saved};
+    fs::copy_file(HostPath("C:\\bench\\engine.exe"), processor);
+    fs::copy_file(HostPath("C:\\bench\\engine.exe"), HostPath(package.temp + "\\cmd.exe"));
+    Launch launch = StartSetup(package, "");
+    launch.env.push_back({"ENGINE_RECORD_MODULE", "1"});
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n");
+    // Wine runs its own command processor unless told to load the file; it
+    // reads that from the environment on this machine's side.
+    setenv("WINEDLLOVERRIDES", "mscoree,mshtml=;cmd.exe=n", 1);
+    Outcome outcome = RunProgram(launch);
+    setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    std::string engine = Record("run.exe --install ", package.folder) + "module="
+        + Escape(package.folder + "\\run.exe") + "\n";
+    std::string processorRun = Record("cmd.exe /d /c exit", package.temp) + "module="
+        + Escape("C:\\windows\\system32\\cmd.exe") + "\n";
+    EXPECT_EQ(engine + processorRun, ReadFile(HostPath(package.record)));
+    // No copy is left; the recorder, being the stand-in engine with the
+    // engine's settings, writes a delete list of its own.
+    EXPECT_EQ(Entries({"cmd.exe", "quarn_install_delete_list.txt"}), ListTree(HostPath(package.temp)));
+}
+
 TEST(Arguments, TooLongForTheEngineAreRefusedBeforeItStarts)
 {
     Package package = MakePackage("arguments_too_long");
