@@ -196,6 +196,24 @@ TEST_P(LongTail, EndsNormally)
 INSTANTIATE_TEST_SUITE_P(Faults, LongTail, ::testing::ValuesIn(LONG_TAIL_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A program started from a downloads folder must not load a library planted
+// there under a system library's name. The box loads uxtheme.dll late, by
+// name; Wine is told to prefer a file of that name over its own.
+TEST(LibrarySearch, APlantedLibraryBesideTheProgramIsNotLoaded)
+{
+    for (std::string program : {"setup.exe", "Kestrowind.exe"}) {
+        std::string folder = FreshFolder("downloads");
+        fs::copy_file(HostPath("C:\\bench\\" + program), HostPath(folder + "\\" + program));
+        fs::copy_file(HostPath("C:\\bench\\uxtheme.dll"), HostPath(folder + "\\uxtheme.dll"));
+        setenv("WINEDLLOVERRIDES", "mscoree,mshtml=;uxtheme=n", 1);
+        Outcome outcome = RunProgram({folder + "\\" + program, program + " =hello", folder});
+        setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+        EXPECT_EQ(1u, outcome.boxes.size()) << program << outcome.output;
+        EXPECT_EQ(0, outcome.exitCode) << program;
+        EXPECT_FALSE(fs::exists(HostPath(folder + "\\planted-dll-loaded.txt"))) << program;
+    }
+}
+
 TEST(TemporaryFolder, WithNonAsciiLettersWorks)
 {
     Package package = MakePackage("non_ascii_temp", "Apps\\Tool", Ansi("Tëmp Ärger"));
