@@ -1,7 +1,6 @@
 #include <windows.h>
 #include "setup.h"
 #include "commands.h"
-#include "command_lines.h"
 #include "../common/message.h"
 #include "../common/program.h"
 
@@ -41,20 +40,4 @@ void OpenWithShell(const char* target)
     char text[OPEN_FAILURE_CAPACITY];
     ComposeOpenFailureText(text, sizeof text, target);
     MessageBoxA(0, text, "ShellExecute", MB_ICONWARNING);
-}
-
-bool FetchProgramPath(char* path)
-{
-    // The call cuts a path that does not fit and still reports success, so
-    // a result that fills the buffer counts as a failure.
-    DWORD length = GetModuleFileNameA(0, path, PATH_CAPACITY);
-    return length != 0 && length < PATH_CAPACITY;
-}
-
-bool FetchTempFolder(char* folder)
-{
-    // Unlike most calls, this one reports the size it needs when the path
-    // does not fit, which is also at least the capacity.
-    DWORD length = GetTempPathA(PATH_CAPACITY, folder);
-    return length != 0 && length < PATH_CAPACITY;
 }
