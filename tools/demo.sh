@@ -27,7 +27,8 @@ run() {
     printf '  command line: %s\n' "$cmdline"
     wine "$C/bench/launch.exe" 'C:\bench\demo.txt' | tr -d '\r' | sed 's/\\x5c/\\/g; s/\\x0a/\\n/g' | while IFS="$(printf '\t')" read -r kind a b c d; do
         case $kind in
-        box) printf '  box: caption "%s", text "%s", buttons %s, icon %s\n' "$a" "$b" "$c" "$d" ;;
+        box) [ "$d" = icon ] && d=shown || d=none
+             printf '  box: caption "%s", text "%s", buttons %s, icon %s\n' "$a" "$b" "$c" "$d" ;;
         exit) printf '  exit code %s\n' "$a" ;;
         time) ;;
         *) printf '  %s %s\n' "$kind" "$a" ;;
