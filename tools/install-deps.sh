@@ -5,7 +5,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 # wine32 is not wanted: on 64-bit-only machines it breaks Wine for 64-bit programs.
-$SUDO apt-get install -y -qq --no-install-recommends \
+$SUDO apt-get install -y -qq \
     cmake make g++ libgtest-dev clang libclang-rt-14-dev \
     g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 \
     wine wine64 locales xvfb xdotool imagemagick >/dev/null

@@ -150,8 +150,12 @@ static std::string LaunchCommand(const Launch& launch)
         request += "env=" + Escape(name + "=" + value) + "\n";
     std::string requestName = "request" + std::to_string(++counter) + ".txt";
     WriteFile(HostPath(benchFolder) / requestName, request);
+    // Wine reads both from the environment on this machine's side.
     std::string locale = launch.locale.empty() ? "" : "LC_ALL=" + launch.locale + " ";
-    return locale + "timeout " + WINE_TIMEOUT + " wine '"
+    std::string overrides = launch.dllOverrides.empty()
+        ? ""
+        : "WINEDLLOVERRIDES='mscoree,mshtml=;" + launch.dllOverrides + "' ";
+    return locale + overrides + "timeout " + WINE_TIMEOUT + " wine '"
         + HostPath(benchFolder + "\\launch.exe").string() + "' 'C:\\bench\\" + requestName + "'";
 }
 

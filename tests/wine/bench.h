@@ -30,6 +30,7 @@ struct Launch {
     bool tree = false;    // wait for every process the program starts
     std::vector<std::pair<std::string, std::string>> env;
     std::string locale;   // the Unix locale Wine takes the code page from; empty: C.UTF-8
+    std::string dllOverrides;  // added to Wine's load-order overrides, e.g. "cmd.exe=n"
 };
 
 struct Outcome {

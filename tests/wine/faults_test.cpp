@@ -10,8 +10,6 @@
 
 namespace {
 
-const Box FAILED_BOX = {"Setup Failure", "Setup is not successful", "OK", "none"};
-
 struct EngineFaultCase {
     const char* name;
     void (*prepare)(Package& package, Launch& launch);
@@ -205,9 +203,9 @@ TEST(LibrarySearch, APlantedLibraryBesideTheProgramIsNotLoaded)
         std::string folder = FreshFolder("downloads");
         fs::copy_file(HostPath("C:\\bench\\" + program), HostPath(folder + "\\" + program));
         fs::copy_file(HostPath("C:\\bench\\uxtheme.dll"), HostPath(folder + "\\uxtheme.dll"));
-        setenv("WINEDLLOVERRIDES", "mscoree,mshtml=;uxtheme=n", 1);
-        Outcome outcome = RunProgram({folder + "\\" + program, program + " =hello", folder});
-        setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+        Launch launch{folder + "\\" + program, program + " =hello", folder};
+        launch.dllOverrides = "uxtheme=n";
+        Outcome outcome = RunProgram(launch);
         EXPECT_EQ(1u, outcome.boxes.size()) << program << outcome.output;
         EXPECT_EQ(0, outcome.exitCode) << program;
         EXPECT_FALSE(fs::exists(HostPath(folder + "\\planted-dll-loaded.txt"))) << program;

@@ -6,8 +6,6 @@
 
 namespace {
 
-const Box FAILED_BOX = {"Setup Failure", "Setup is not successful", "OK", "none"};
-
 struct CommandCase {
     const char* name;
     std::string tail;
@@ -177,11 +175,9 @@ TEST(SelfRemoval, HandsItsOwnFileToTheSystemCommandProcessor)
     Launch launch = StartSetup(package, "");
     launch.env.push_back({"ENGINE_RECORD_MODULE", "1"});
     GiveEngineList(launch, package, package.folder + "\\run.exe\n");
-    // Wine runs its own command processor unless told to load the file; it
-    // reads that from the environment on this machine's side.
-    setenv("WINEDLLOVERRIDES", "mscoree,mshtml=;cmd.exe=n", 1);
+    // Wine runs its own command processor unless told to load the file.
+    launch.dllOverrides = "cmd.exe=n";
     Outcome outcome = RunProgram(launch);
-    setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
     EXPECT_EQ(0, outcome.exitCode) << outcome.output;
     std::string engine = Record("run.exe --install ", package.folder) + "module="
         + Escape(package.folder + "\\run.exe") + "\n";

@@ -28,3 +28,6 @@ Launch StartSetup(const Package& package, const std::string& tail, const std::st
 std::string Record(const std::string& cmdline, const std::string& cwd);
 
 std::set<std::string> Entries(std::initializer_list<std::string> names);
+
+// What the user sees when the engine reports a failure.
+inline const Box FAILED_BOX = {"Setup Failure", "Setup is not successful", "OK", "none"};
