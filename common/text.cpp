@@ -1,5 +1,10 @@
 #include "text.h"
 
+unsigned CharacterWidth(const char* text, LeadByteTest isLeadByte)
+{
+    return isLeadByte((unsigned char)text[0]) && text[1] != 0 ? 2 : 1;
+}
+
 unsigned TextLength(const char* text)
 {
     unsigned length = 0;
@@ -50,9 +55,7 @@ void CutText(char* text, unsigned maxLength, LeadByteTest isLeadByte)
 {
     unsigned position = 0;
     while (text[position] != 0) {
-        unsigned width = 1;
-        if (isLeadByte((unsigned char)text[position]) && text[position + 1] != 0)
-            width = 2;
+        unsigned width = CharacterWidth(text + position, isLeadByte);
         if (position + width > maxLength)
             break;
         position += width;
@@ -64,12 +67,8 @@ char* FindLastBackslash(char* path, LeadByteTest isLeadByte)
 {
     char* last = 0;
     char* scan = path;
-    while (*scan != 0) {
+    for (; *scan != 0; scan += CharacterWidth(scan, isLeadByte))
         if (*scan == '\\')
             last = scan;
-        if (isLeadByte((unsigned char)*scan) && scan[1] != 0)
-            ++scan;
-        ++scan;
-    }
     return last;
 }

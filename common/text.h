@@ -7,6 +7,11 @@
 // The programs pass the system's answer; the host tests pass a table.
 typedef bool (*LeadByteTest)(unsigned char byte);
 
+// Width of the character that begins here: 2 for a lead byte with a trail
+// byte behind it, else 1. A lone lead byte before the NUL counts as 1, so a
+// scan never steps over the end of a text.
+unsigned CharacterWidth(const char* text, LeadByteTest isLeadByte);
+
 unsigned TextLength(const char* text);
 
 // Copies or appends a whole text. When it does not fit, the buffer keeps what

@@ -3,13 +3,9 @@
 static unsigned CountBackslashes(const char* path, LeadByteTest isLeadByte)
 {
     unsigned count = 0;
-    while (*path != 0) {
+    for (; *path != 0; path += CharacterWidth(path, isLeadByte))
         if (*path == '\\')
             ++count;
-        if (isLeadByte((unsigned char)*path) && path[1] != 0)
-            ++path;
-        ++path;
-    }
     return count;
 }
 
