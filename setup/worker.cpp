@@ -66,6 +66,30 @@ void ShellDeleteFolder(const char* pathList)
     SHChangeNotify(SHCNE_RMDIR, SHCNF_PATHA, pathList, 0);
 }
 
+// Reads whatever waits in this thread's message queue, making the queue on
+// the first call. setup gives its copy up to a second to become input-idle
+// before it ends, and Windows counts a process idle once its thread finds
+// its queue empty: a copy that never read its queue would hold setup for
+// the whole second.
+static void DrainMessages()
+{
+    MSG message;
+    while (PeekMessageW(&message, 0, 0, 0, PM_REMOVE))
+        continue;
+}
+
+// A wait that also wakes for messages, so that anything sent to this thread
+// is read at once and the copy stays idle for as long as setup lives.
+static DWORD WaitStayingIdle(HANDLE launcher)
+{
+    for (;;) {
+        DWORD result = MsgWaitForMultipleObjects(1, &launcher, FALSE, INFINITE, QS_ALLINPUT);
+        if (result != WAIT_OBJECT_0 + 1)
+            return result;
+        DrainMessages();
+    }
+}
+
 // True once the launching setup has ended. A number that names no process
 // (someone typed "setup 7 ...") ends the work before anything is deleted,
 // and so does one that names this process, whose end would never come.
@@ -74,7 +98,8 @@ static bool WaitForLauncher(HANDLE launcher)
     DWORD launcherId = GetProcessId(launcher);
     if (launcherId == 0 || launcherId == GetCurrentProcessId())
         return false;
-    DWORD result = WaitForSingleObject(launcher, INFINITE);
+    DrainMessages();
+    DWORD result = WaitStayingIdle(launcher);
     CloseHandle(launcher);
     return result == WAIT_OBJECT_0;
 }

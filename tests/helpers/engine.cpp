@@ -1,20 +1,32 @@
 // A stand-in installer engine, placed as run.exe in test packages. Driven by
 // its environment:
-//   ENGINE_RECORD     file to append "cmdline=" and "cwd=" lines to
+//   ENGINE_RECORD     file to append "cmdline=" (the ANSI view), "wcmdline="
+//                     (the UTF-16 view, in UTF-8) and "cwd=" lines to
 //   ENGINE_RECORD_MODULE  when set, also a "module=" line: the program's own path
 //   ENGINE_LIST_FROM  file copied into the temporary folder as the delete list
 //   ENGINE_EXIT       exit code (decimal, or hex with 0x)
 //   ENGINE_CRASH      when set, ends by an access violation
 //   ENGINE_HOLD       file to keep open without delete sharing for
 //                     ENGINE_HOLD_MS milliseconds; "<file>.held" says when
+//   ENGINE_HOLD_SHARE when set, the file is held with read and write
+//                     sharing but without delete sharing
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <wchar.h>
 #include "escape.h"
 
-static const char* Setting(const char* name, char* buffer, DWORD size)
+static void WriteWide(FILE* out, const wchar_t* text)
 {
-    DWORD length = GetEnvironmentVariableA(name, buffer, size);
+    static char utf8[120000];
+    if (!WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, 0, 0))
+        utf8[0] = 0;
+    WriteEscaped(out, utf8);
+}
+
+static const wchar_t* Setting(const wchar_t* name, wchar_t* buffer, DWORD size)
+{
+    DWORD length = GetEnvironmentVariableW(name, buffer, size);
     return length && length < size ? buffer : 0;
 }
 
@@ -23,52 +35,66 @@ static LONG WINAPI EndWithoutDialog(EXCEPTION_POINTERS*)
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
+static void Record(const wchar_t* record)
+{
+    FILE* out = _wfopen(record, L"ab");
+    if (!out)
+        return;
+    // What an ANSI program reads, byte for byte, then what a Unicode one reads.
+    fprintf(out, "cmdline=");
+    WriteEscaped(out, GetCommandLineA());
+    fprintf(out, "\nwcmdline=");
+    WriteWide(out, GetCommandLineW());
+    wchar_t cwd[1024];
+    GetCurrentDirectoryW(1024, cwd);
+    fprintf(out, "\ncwd=");
+    WriteWide(out, cwd);
+    fprintf(out, "\n");
+    wchar_t module[1024];
+    if (Setting(L"ENGINE_RECORD_MODULE", module, 1024)) {
+        GetModuleFileNameW(0, module, 1024);
+        fprintf(out, "module=");
+        WriteWide(out, module);
+        fprintf(out, "\n");
+    }
+    fclose(out);
+}
+
+static void Hold(const wchar_t* held)
+{
+    wchar_t value[64];
+    DWORD sharing = Setting(L"ENGINE_HOLD_SHARE", value, 64) ? FILE_SHARE_READ | FILE_SHARE_WRITE
+                                                              : FILE_SHARE_READ;
+    HANDLE file = CreateFileW(held, GENERIC_READ, sharing, 0, OPEN_EXISTING, 0, 0);
+    wchar_t marker[1100];
+    swprintf(marker, 1100, L"%ls.held", held);
+    CloseHandle(CreateFileW(marker, GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0));
+    Sleep(Setting(L"ENGINE_HOLD_MS", value, 64) ? _wtoi(value) : 5000);
+    CloseHandle(file);
+}
+
 int main()
 {
-    char value[1024];
-    if (const char* record = Setting("ENGINE_RECORD", value, sizeof value)) {
-        FILE* out = fopen(record, "ab");
-        if (out) {
-            fprintf(out, "cmdline=");
-            WriteEscaped(out, GetCommandLineA());
-            char cwd[1024];
-            GetCurrentDirectoryA(sizeof cwd, cwd);
-            fprintf(out, "\ncwd=");
-            WriteEscaped(out, cwd);
-            fprintf(out, "\n");
-            char module[1024];
-            if (Setting("ENGINE_RECORD_MODULE", module, sizeof module)) {
-                GetModuleFileNameA(0, module, sizeof module);
-                fprintf(out, "module=");
-                WriteEscaped(out, module);
-                fprintf(out, "\n");
-            }
-            fclose(out);
-        }
+    wchar_t value[1024];
+    if (const wchar_t* record = Setting(L"ENGINE_RECORD", value, 1024))
+        Record(record);
+    if (const wchar_t* from = Setting(L"ENGINE_LIST_FROM", value, 1024)) {
+        wchar_t list[MAX_PATH + 64];
+        GetTempPathW(MAX_PATH, list);
+        wcscat(list, L"quarn_install_delete_list.txt");
+        CopyFileW(from, list, FALSE);
     }
-    if (const char* from = Setting("ENGINE_LIST_FROM", value, sizeof value)) {
-        char list[MAX_PATH + 64];
-        GetTempPathA(MAX_PATH, list);
-        strcat(list, "quarn_install_delete_list.txt");
-        CopyFileA(from, list, FALSE);
-    }
-    if (const char* held = Setting("ENGINE_HOLD", value, sizeof value)) {
-        HANDLE file = CreateFileA(held, GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0);
-        char marker[1100];
-        snprintf(marker, sizeof marker, "%s.held", held);
-        CloseHandle(CreateFileA(marker, GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0));
-        char milliseconds[32];
-        Sleep(Setting("ENGINE_HOLD_MS", milliseconds, sizeof milliseconds) ? atoi(milliseconds) : 5000);
-        CloseHandle(file);
+    if (const wchar_t* held = Setting(L"ENGINE_HOLD", value, 1024)) {
+        Hold(held);
         return 0;
     }
-    if (Setting("ENGINE_CRASH", value, sizeof value)) {
+    if (Setting(L"ENGINE_CRASH", value, 1024)) {
         // A real access violation, ended without the system's crash dialog:
         // the test wants only setup's own boxes.
         SetUnhandledExceptionFilter(EndWithoutDialog);
         *(volatile int*)0 = 1;
     }
-    if (const char* code = Setting("ENGINE_EXIT", value, sizeof value))
-        return (int)strtoul(code, 0, 0);
+    if (const wchar_t* code = Setting(L"ENGINE_EXIT", value, 1024))
+        return (int)wcstoul(code, 0, 0);
     return 0;
 }

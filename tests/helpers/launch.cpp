@@ -2,12 +2,15 @@
 // box that appears meanwhile and reports what it saw:
 //   box<TAB>caption<TAB>text<TAB>buttons<TAB>icon
 //   exit<TAB>code
-// The request file holds key=value lines (values escaped as \xNN):
+// The request file holds key=value lines in UTF-8 (values escaped as \xNN):
 //   app, cmdline, cwd, show, env (NAME=VALUE, repeatable), tree (wait for the
 //   started program's whole process tree), timeout (milliseconds), press
 //   (0: leave the boxes open, for pictures), watch (a path whose removal
-//   after the program has ended is timed). Timings are reported as
+//   after the program has ended is timed), desktop (the start-up record's
+//   "station\desktop"; made without the visible flag when it does not exist).
+//   Timings are reported as
 //   time<TAB>ms until the program ended<TAB>ms until the watched path went.
+// Texts are handed to the system as UTF-16 and reported in UTF-8.
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,10 +18,11 @@
 #include "escape.h"
 
 struct Request {
-    char app[1024];
-    char cmdline[40000];
-    char cwd[1024];
-    char watch[1024];
+    wchar_t app[1024];
+    wchar_t cmdline[40000];
+    wchar_t cwd[1024];
+    wchar_t watch[1024];
+    wchar_t desktop[256];
     int show;
     int tree;
     int press;
@@ -26,6 +30,12 @@ struct Request {
 };
 
 static char requestText[200000];
+
+static void Widen(const char* utf8, wchar_t* wide, int capacity)
+{
+    if (!MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide, capacity))
+        wide[0] = 0;
+}
 
 static void ReadRequest(const char* path, Request* request)
 {
@@ -46,25 +56,29 @@ static void ReadRequest(const char* path, Request* request)
             continue;
         *value++ = 0;
         Unescape(value);
-        if (!strcmp(line, "app")) strcpy(request->app, value);
-        else if (!strcmp(line, "cmdline")) strcpy(request->cmdline, value);
-        else if (!strcmp(line, "cwd")) strcpy(request->cwd, value);
-        else if (!strcmp(line, "watch")) strcpy(request->watch, value);
+        if (!strcmp(line, "app")) Widen(value, request->app, 1024);
+        else if (!strcmp(line, "cmdline")) Widen(value, request->cmdline, 40000);
+        else if (!strcmp(line, "cwd")) Widen(value, request->cwd, 1024);
+        else if (!strcmp(line, "watch")) Widen(value, request->watch, 1024);
+        else if (!strcmp(line, "desktop")) Widen(value, request->desktop, 256);
         else if (!strcmp(line, "show")) request->show = atoi(value);
         else if (!strcmp(line, "tree")) request->tree = atoi(value);
         else if (!strcmp(line, "press")) request->press = atoi(value);
         else if (!strcmp(line, "timeout")) request->timeout = strtoul(value, 0, 10);
         else if (!strcmp(line, "env")) {
-            char* inner = strchr(value, '=');
+            static wchar_t setting[40000];
+            Widen(value, setting, 40000);
+            wchar_t* inner = wcschr(setting, L'=');
             if (inner) {
                 *inner++ = 0;
-                SetEnvironmentVariableA(value, inner);
+                SetEnvironmentVariableW(setting, inner);
             }
         }
     }
 }
 
 static Request request;
+static HANDLE job;
 static HWND seen[256];
 static int seenCount;
 
@@ -77,36 +91,45 @@ static bool AlreadySeen(HWND box)
 }
 
 // A crashed or hung program's window must not hang the launcher too.
-static int ReadText(HWND window, char* text, int size)
+static int ReadText(HWND window, wchar_t* text, int size)
 {
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutA(window, WM_GETTEXT, size, (LPARAM)text, SMTO_ABORTIFHUNG, 2000, &length))
+    text[0] = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, size, (LPARAM)text, SMTO_ABORTIFHUNG, 2000, &length))
         return 0;
     return (int)length;
 }
 
+static void WriteText(const wchar_t* text)
+{
+    static char utf8[300000];
+    if (!WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, 0, 0))
+        utf8[0] = 0;
+    WriteEscaped(stdout, utf8);
+}
+
 struct ButtonList {
-    char text[256];
+    wchar_t text[256];
 };
 
 static BOOL CALLBACK CollectButton(HWND child, LPARAM param)
 {
     ButtonList* list = (ButtonList*)param;
-    char className[64];
-    GetClassNameA(child, className, sizeof className);
-    if (_stricmp(className, "Button") || !IsWindowVisible(child))
+    wchar_t className[64];
+    GetClassNameW(child, className, 64);
+    if (_wcsicmp(className, L"Button") || !IsWindowVisible(child))
         return TRUE;
-    char label[64] = "";
-    ReadText(child, label, sizeof label);
-    char plain[64];
+    wchar_t label[64];
+    ReadText(child, label, 64);
+    wchar_t plain[64];
     int n = 0;
-    for (char* p = label; *p; ++p)
-        if (*p != '&')
+    for (wchar_t* p = label; *p; ++p)
+        if (*p != L'&')
             plain[n++] = *p;
     plain[n] = 0;
     if (list->text[0])
-        strcat(list->text, ",");
-    strcat(list->text, plain);
+        wcscat(list->text, L",");
+    wcscat(list->text, plain);
     return TRUE;
 }
 
@@ -115,39 +138,58 @@ static BOOL CALLBACK CollectButton(HWND child, LPARAM param)
 static const char* NameIcon(HWND box)
 {
     HWND icon = GetDlgItem(box, 1088);
-    if (!icon || !IsWindowVisible(icon) || !SendMessageA(icon, STM_GETICON, 0, 0))
+    if (!icon || !IsWindowVisible(icon) || !SendMessageW(icon, STM_GETICON, 0, 0))
         return "none";
     return "icon";
 }
 
 static void ReportBox(HWND box)
 {
-    char caption[1024] = "";
-    // The dialog can be found before its texts are set.
-    for (int i = 0; i < 100 && !ReadText(box, caption, sizeof caption); ++i)
-        Sleep(10);
-    static char text[70000];
-    text[0] = 0;
+    static wchar_t caption[1024];
+    static wchar_t text[70000];
+    ReadText(box, caption, 1024);
     HWND textControl = GetDlgItem(box, 0xFFFF);
+    text[0] = 0;
     if (textControl)
-        ReadText(textControl, text, sizeof text);
+        ReadText(textControl, text, 70000);
     ButtonList buttons = {};
     EnumChildWindows(box, CollectButton, (LPARAM)&buttons);
     printf("box\t");
-    WriteEscaped(stdout, caption);
+    WriteText(caption);
     printf("\t");
-    WriteEscaped(stdout, text);
-    printf("\t%s\t%s\n", buttons.text, NameIcon(box));
+    WriteText(text);
+    printf("\t");
+    WriteText(buttons.text);
+    printf("\t%s\n", NameIcon(box));
     fflush(stdout);
     if (request.press)
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
 }
 
+// Only boxes of the started program's own tree count: the desktop may hold
+// windows of other processes of this prefix.
+static bool BelongsToTree(HWND window)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId);
+    if (!process)
+        return false;
+    BOOL inJob = FALSE;
+    IsProcessInJob(process, job, &inJob);
+    CloseHandle(process);
+    return inJob != FALSE;
+}
+
+// A box is read once it is shown: the dialog exists, hidden, while its
+// caption, text and buttons are still being set, and a box read then looks
+// empty. The system shows it only after all of them are in place.
 static BOOL CALLBACK VisitWindow(HWND window, LPARAM)
 {
-    char className[64];
-    GetClassNameA(window, className, sizeof className);
-    if (strcmp(className, "#32770") || AlreadySeen(window))
+    wchar_t className[64];
+    GetClassNameW(window, className, 64);
+    if (wcscmp(className, L"#32770") || AlreadySeen(window) || !IsWindowVisible(window)
+        || !BelongsToTree(window))
         return TRUE;
     if (seenCount < 256)
         seen[seenCount++] = window;
@@ -163,12 +205,30 @@ static double Milliseconds(LARGE_INTEGER since)
     return (now.QuadPart - since.QuadPart) * 1000.0 / frequency.QuadPart;
 }
 
-static bool TreeHasEnded(HANDLE job)
+static bool TreeHasEnded()
 {
     JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info;
     if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info, 0))
         return true;
     return info.ActiveProcesses == 0;
+}
+
+// A station and desktop of the test's own, made without the visible flag:
+// what a service or a process in session 0 gets.
+static void MakeHiddenDesktop(const wchar_t* name)
+{
+    wchar_t station[256];
+    wcscpy(station, name);
+    wchar_t* slash = wcschr(station, L'\\');
+    if (!slash)
+        return;
+    *slash = 0;
+    HWINSTA hidden = CreateWindowStationW(station, 0, WINSTA_ALL_ACCESS, 0);
+    HWINSTA own = GetProcessWindowStation();
+    if (!hidden || !SetProcessWindowStation(hidden))
+        return;
+    CreateDesktopW(slash + 1, 0, 0, 0, GENERIC_ALL, 0);
+    SetProcessWindowStation(own);
 }
 
 int main(int argc, char** argv)
@@ -178,17 +238,24 @@ int main(int argc, char** argv)
         return 90;
     }
     ReadRequest(argv[1], &request);
-    STARTUPINFOA startup = {};
+    // Wine starts its desktop process for the first program that needs it.
+    // Started here, before the program, it is not raced for by both.
+    GetDesktopWindow();
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     if (request.show >= 0) {
         startup.dwFlags = STARTF_USESHOWWINDOW;
         startup.wShowWindow = (WORD)request.show;
     }
+    if (request.desktop[0]) {
+        MakeHiddenDesktop(request.desktop);
+        startup.lpDesktop = request.desktop;
+    }
     PROCESS_INFORMATION process;
-    HANDLE job = CreateJobObjectA(0, 0);
+    job = CreateJobObjectW(0, 0);
     LARGE_INTEGER begun;
     QueryPerformanceCounter(&begun);
-    if (!CreateProcessA(request.app[0] ? request.app : 0, request.cmdline, 0, 0, FALSE,
+    if (!CreateProcessW(request.app[0] ? request.app : 0, request.cmdline, 0, 0, FALSE,
                         CREATE_SUSPENDED, 0, request.cwd[0] ? request.cwd : 0, &startup, &process)) {
         printf("error\tCreateProcess failed %lu\n", GetLastError());
         return 91;
@@ -204,11 +271,11 @@ int main(int argc, char** argv)
         if (mainEnded && mainEndedAt < 0)
             mainEndedAt = Milliseconds(begun);
         if (mainEnded && request.watch[0] && watchedGoneAt < 0
-            && GetFileAttributesA(request.watch) == INVALID_FILE_ATTRIBUTES)
+            && GetFileAttributesW(request.watch) == INVALID_FILE_ATTRIBUTES)
             watchedGoneAt = Milliseconds(begun);
         if (request.watch[0] && watchedGoneAt < 0)
             continue;
-        if (mainEnded && (!request.tree || TreeHasEnded(job))) {
+        if (mainEnded && (!request.tree || TreeHasEnded())) {
             ended = true;
             break;
         }

@@ -90,37 +90,26 @@ std::string Ansi(const std::string& utf8)
     std::string bytes;
     for (size_t i = 0; i < utf8.size(); ++i) {
         unsigned char c = utf8[i];
-        if (c >= 0xc2 && c <= 0xc3 && i + 1 < utf8.size()) {
+        if (c < 0x80) {
+            bytes += (char)c;
+        } else if (c >= 0xc2 && c <= 0xc3 && i + 1 < utf8.size()) {
             bytes += (char)(((c & 0x1f) << 6) | (utf8[i + 1] & 0x3f));
             ++i;
-        } else {
-            bytes += (char)c;
+        } else if (c >= 0xc0) {
+            // A letter the code page lacks: one '?' for each UTF-16 unit.
+            unsigned length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
+            bytes += length == 4 ? "??" : "?";
+            i += length - 1;
         }
     }
     return bytes;
-}
-
-// Names on this machine are UTF-8; the programs see code page 1252 bytes.
-static std::string Utf8(const std::string& ansi)
-{
-    std::string utf8;
-    for (unsigned char c : ansi) {
-        if (c < 0x80) {
-            utf8 += (char)c;
-        } else {
-            utf8 += (char)(0xc0 | (c >> 6));
-            utf8 += (char)(0x80 | (c & 0x3f));
-        }
-    }
-    return utf8;
 }
 
 fs::path HostPath(const std::string& windowsPath)
 {
     std::string drive = std::string(1, (char)tolower(windowsPath.at(0))) + ":";
     fs::path path = fs::path(PREFIX_DIR) / "dosdevices" / drive;
-    std::string rest = Utf8(windowsPath.substr(3));
-    std::stringstream in(rest);
+    std::stringstream in(windowsPath.substr(3));
     std::string part;
     while (std::getline(in, part, '\\'))
         if (!part.empty())
@@ -145,7 +134,7 @@ static std::string LaunchCommand(const Launch& launch)
     static int counter = 0;
     std::string request = "app=" + Escape(launch.app) + "\ncmdline=" + Escape(launch.cmdline)
         + "\ncwd=" + Escape(launch.cwd) + "\nshow=" + std::to_string(launch.show)
-        + "\ntree=" + (launch.tree ? "1" : "0") + "\n";
+        + "\ntree=" + (launch.tree ? "1" : "0") + "\ndesktop=" + Escape(launch.desktop) + "\n";
     for (const auto& [name, value] : launch.env)
         request += "env=" + Escape(name + "=" + value) + "\n";
     std::string requestName = "request" + std::to_string(++counter) + ".txt";

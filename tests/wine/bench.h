@@ -31,6 +31,7 @@ struct Launch {
     std::vector<std::pair<std::string, std::string>> env;
     std::string locale;   // the Unix locale Wine takes the code page from; empty: C.UTF-8
     std::string dllOverrides;  // added to Wine's load-order overrides, e.g. "cmd.exe=n"
+    std::string desktop;  // "station\\desktop" for the start-up record; made hidden if new
 };
 
 struct Outcome {
@@ -41,10 +42,11 @@ struct Outcome {
 };
 
 // Text as the helpers write it: bytes below 0x20, above 0x7E and the
-// backslash as \xNN.
+// backslash as \xNN. All texts of the bench are UTF-8.
 std::string Escape(const std::string& text);
 
-// Byte text in the ANSI code page 1252, as the programs see it.
+// What a program that reads the ANSI code page 1252 sees of a UTF-8 text:
+// letters the code page lacks become '?'.
 std::string Ansi(const std::string& utf8);
 
 // Windows path <-> path of the same file on this machine.

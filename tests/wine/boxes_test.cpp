@@ -26,7 +26,7 @@ protected:
     static void SetUpTestSuite()
     {
         for (const std::string& folder :
-             std::vector<std::string>{"C:\\bench\\dir with blank", Ansi("C:\\bench\\Ärger")}) {
+             std::vector<std::string>{"C:\\bench\\dir with blank", "C:\\bench\\Ärger"}) {
             fs::create_directories(HostPath(folder));
             fs::copy_file(HostPath(KESTROWIND), HostPath(folder + "\\Kestrowind.exe"),
                           fs::copy_options::overwrite_existing);
@@ -49,7 +49,7 @@ const BoxCase BOX_CASES[] = {
     {"popper_hello", KESTROWIND, "Kestrowind.exe Hello", Popper("Hello\n")},
     {"popper_no_argument", KESTROWIND, "Kestrowind.exe", Popper("\n")},
     {"popper_percent_shown", KESTROWIND, "Kestrowind.exe 50% done %s %d", Popper("50% done %s %d\n")},
-    {"popper_non_ascii", KESTROWIND, Ansi("Kestrowind.exe Ärger über Öl"), Popper(Ansi("Ärger über Öl\n"))},
+    {"popper_non_ascii", KESTROWIND, "Kestrowind.exe Ärger über Öl", Popper("Ärger über Öl\n")},
     {"popper_254_fits_exactly", KESTROWIND, "K " + std::string(254, 'x'),
      Popper(std::string(254, 'x') + "\n")},
     {"popper_300_cut_to_255", KESTROWIND, "K " + LONG_TEXT, Popper(std::string(255, 'w'))},
@@ -61,8 +61,8 @@ const BoxCase BOX_CASES[] = {
     {"entry_quote_then_text", KESTROWIND, "\"C:\\bench\\Kestrowind.exe\"=Hello", Popper("=Hello\n")},
     {"entry_unquoted_name_and_tab", KESTROWIND, "Kestrowind.exe \t -", Popper("-\n")},
     {"entry_leading_blank", KESTROWIND, " Kestrowind.exe =x", Popper("Kestrowind.exe =x\n")},
-    {"entry_unquoted_non_ascii_path", Ansi("C:\\bench\\Ärger\\Kestrowind.exe"),
-     Ansi("C:\\bench\\Ärger\\Kestrowind.exe Hallo"), Popper("Hallo\n")},
+    {"entry_unquoted_non_ascii_path", "C:\\bench\\Ärger\\Kestrowind.exe",
+     "C:\\bench\\Ärger\\Kestrowind.exe Hallo", Popper("Hallo\n")},
     {"entry_trailing_blanks_kept", KESTROWIND, "Kestrowind.exe a  ", Popper("a  \n")},
     // setup's = command: "%s" alone, no line feed.
     {"message_text", SETUP, "setup.exe =Hello", {"setup.exe", "Hello", "OK", "none"}},
@@ -70,7 +70,7 @@ const BoxCase BOX_CASES[] = {
     {"message_percent_literal", SETUP, "setup.exe =50% done", {"setup.exe", "50% done", "OK", "none"}},
     {"message_300_cut_to_255", SETUP, "setup.exe =" + LONG_TEXT,
      {"setup.exe", std::string(255, 'w'), "OK", "none"}},
-    {"message_non_ascii", SETUP, Ansi("setup.exe =Grüße"), {"setup.exe", Ansi("Grüße"), "OK", "none"}},
+    {"message_non_ascii", SETUP, "setup.exe =Grüße", {"setup.exe", "Grüße", "OK", "none"}},
     // setup's % command with nothing to open: a warning, still exit 0.
     {"open_missing_file", SETUP, "setup.exe %C:\\missing.txt",
      {"ShellExecute", "Error running ShellExecute(C:\\missing.txt)", "OK", "icon"}},

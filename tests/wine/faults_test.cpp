@@ -214,7 +214,7 @@ TEST(LibrarySearch, APlantedLibraryBesideTheProgramIsNotLoaded)
 
 TEST(TemporaryFolder, WithNonAsciiLettersWorks)
 {
-    Package package = MakePackage("non_ascii_temp", "Apps\\Tool", Ansi("Tëmp Ärger"));
+    Package package = MakePackage("non_ascii_temp", "Apps\\Tool", "Tëmp Ärger");
     Launch launch = StartSetup(package, "");
     GiveEngineList(launch, package, package.folder + "\\run.exe\n");
     Outcome outcome = RunProgram(launch);

@@ -277,14 +277,11 @@ TEST(SelfRemoval, FindsTheParentOfAFolderNamedInADoubleByteCodePage)
 {
     // In code page 932 the second byte of "ソ" (0x83 0x5C) is a backslash:
     // a byte-wise scan back from "...\\Apps\\ソ" stops inside the name.
-    Package package = MakePackage("double_byte", "Apps\\Tool");
-    fs::path tool = HostPath(package.folder);
-    fs::path katakana = tool.parent_path() / "ソ";
-    fs::rename(tool, katakana);
-    package.folder = package.root + "\\Apps\\\x83\x5c";
+    Package package = MakePackage("double_byte", "Apps\\ソ");
     Launch launch = StartSetup(package, "");
     launch.locale = "ja_JP.UTF-8";
-    GiveEngineList(launch, package, package.folder + "\\run.exe\n");
+    // The list is text of the ANSI code page, 932 here.
+    GiveEngineList(launch, package, package.root + "\\Apps\\\x83\x5c\\run.exe\n");
     Outcome outcome = RunProgram(launch);
     EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
     EXPECT_EQ(0, outcome.exitCode);

@@ -35,7 +35,8 @@ Launch StartSetup(const Package& package, const std::string& tail, const std::st
 
 std::string Record(const std::string& cmdline, const std::string& cwd)
 {
-    return "cmdline=" + Escape(cmdline) + "\ncwd=" + Escape(cwd) + "\n";
+    return "cmdline=" + Escape(Ansi(cmdline)) + "\nwcmdline=" + Escape(cmdline) + "\ncwd="
+        + Escape(cwd) + "\n";
 }
 
 std::set<std::string> Entries(std::initializer_list<std::string> names)

@@ -24,7 +24,8 @@ void GiveEngineList(Launch& launch, const Package& package, const std::string& l
 // case's temporary folder and the engine told its exit code.
 Launch StartSetup(const Package& package, const std::string& tail, const std::string& exitCode = "0");
 
-// What the engine records: its command line and current folder.
+// What the engine records: its command line as an ANSI program and as a
+// Unicode program reads it, and its current folder.
 std::string Record(const std::string& cmdline, const std::string& cwd);
 
 std::set<std::string> Entries(std::initializer_list<std::string> names);
