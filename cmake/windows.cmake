@@ -5,7 +5,7 @@ set(CMAKE_CXX_STANDARD_LIBRARIES "")
 # The programs: no C run-time, own entry, three system libraries.
 set(PROGRAM_COMPILE_OPTIONS
   -Os -fno-exceptions -fno-rtti -fno-threadsafe-statics
-  -fno-asynchronous-unwind-tables -fno-builtin -fno-tree-loop-distribute-patterns
+  -fno-asynchronous-unwind-tables -fno-builtin -fno-tree-loop-distribute-patterns -fno-ident
   -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1
   -Wall -Wextra -Werror)
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86")

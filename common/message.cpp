@@ -4,21 +4,16 @@
 #include "program.h"
 #include "text.h"
 
-bool IsAnsiLeadByte(unsigned char byte)
+void ShowMessageF(unsigned style, const wchar_t* format, ...)
 {
-    return IsDBCSLeadByte(byte) != 0;
-}
-
-void ShowMessageF(unsigned style, const char* format, ...)
-{
-    // wvsprintfA cannot be told a buffer size; it stops at its own limit of
-    // 1024 characters. Format into room of that size, then cut to what a
-    // box of ours shows, so command-line text can never overrun.
-    char formatted[FORMATTER_LIMIT];
+    // wvsprintfW cannot be told a buffer size; it stops at its own limit of
+    // 1024 units. Format into room of that size, then cut to what a box of
+    // ours shows, so command-line text can never overrun.
+    wchar_t formatted[FORMATTER_LIMIT];
     va_list values;
     va_start(values, format);
-    wvsprintfA(formatted, format, values);
+    wvsprintfW(formatted, format, values);
     va_end(values);
-    CutText(formatted, MESSAGE_TEXT_CAPACITY - 1, IsAnsiLeadByte);
-    MessageBoxA(GetFocus(), formatted, PROGRAM_CAPTION, style);
+    CutText(formatted, MESSAGE_TEXT_CAPACITY - 1);
+    MessageBoxW(GetFocus(), formatted, PROGRAM_CAPTION, style);
 }

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 // The program's own main routine; its result becomes the exit code.
-int ProgramMain(HINSTANCE instance, HINSTANCE previous, char* tail, int showCommand);
+int ProgramMain(HINSTANCE instance, HINSTANCE previous, wchar_t* tail, int showCommand);
 
 // The fixed caption of the program's message boxes.
-extern const char PROGRAM_CAPTION[];
+extern const wchar_t PROGRAM_CAPTION[];

@@ -13,27 +13,27 @@ typedef BOOL (WINAPI* SetDefaultDllDirectoriesCall)(DWORD);
 // when the system resolves a delay-loaded or indirect dependency.
 static void LimitLibrarySearch()
 {
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
     SetDefaultDllDirectoriesCall limit = (SetDefaultDllDirectoriesCall)(void*)
         GetProcAddress(kernel, "SetDefaultDllDirectories");
     if (limit != 0 && limit(SEARCH_SYSTEM_FOLDER_ONLY))
         return;
     // Older systems: at least take the current folder out of the search.
-    SetDllDirectoryA("");
+    SetDllDirectoryW(L"");
 }
 
 static int FetchShowCommand()
 {
-    STARTUPINFOA startup;
+    STARTUPINFOW startup;
     startup.dwFlags = 0;
-    GetStartupInfoA(&startup);
+    GetStartupInfoW(&startup);
     return ChooseShowCommand(startup.dwFlags, startup.wShowWindow);
 }
 
 extern "C" void ProgramStart()
 {
     LimitLibrarySearch();
-    char* tail = FindCommandLineTail(GetCommandLineA());
+    wchar_t* tail = FindCommandLineTail(GetCommandLineW());
     int showCommand = FetchShowCommand();
-    ExitProcess(ProgramMain(GetModuleHandleA(0), 0, tail, showCommand));
+    ExitProcess(ProgramMain(GetModuleHandleW(0), 0, tail, showCommand));
 }

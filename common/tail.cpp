@@ -1,22 +1,21 @@
 #include "tail.h"
 
 // Control characters count as blanks, as the system's own argument splitting
-// treats tabs and such. Bytes from 0x80 up are letters of the ANSI code page
-// (an "Ä" in a folder name), so they belong to a name.
-static bool IsBlank(char c)
+// treats tabs and such. Every unit above the blank is part of a name: the
+// letters of any language, in any folder name.
+static bool IsBlank(Unit c)
 {
-    unsigned char code = (unsigned char)c;
-    return code >= 0x01 && code <= 0x20;
+    return c >= 0x01 && c <= 0x20;
 }
 
-static bool IsNameCharacter(char c)
+static bool IsNameCharacter(Unit c)
 {
-    return (unsigned char)c > 0x20;
+    return c > 0x20;
 }
 
-char* FindCommandLineTail(char* commandLine)
+Unit* FindCommandLineTail(Unit* commandLine)
 {
-    char* scan = commandLine;
+    Unit* scan = commandLine;
     if (*scan == '"') {
         // A quoted name may hold blanks; nothing inside the quotes counts.
         ++scan;

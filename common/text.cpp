@@ -1,11 +1,16 @@
 #include "text.h"
 
-unsigned CharacterWidth(const char* text, LeadByteTest isLeadByte)
+bool IsHighSurrogate(Unit unit)
 {
-    return isLeadByte((unsigned char)text[0]) && text[1] != 0 ? 2 : 1;
+    return unit >= 0xD800 && unit <= 0xDBFF;
 }
 
-unsigned TextLength(const char* text)
+bool IsLowSurrogate(Unit unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+unsigned TextLength(const Unit* text)
 {
     unsigned length = 0;
     while (text[length] != 0)
@@ -13,7 +18,7 @@ unsigned TextLength(const char* text)
     return length;
 }
 
-bool CopyText(char* buffer, unsigned capacity, const char* text)
+bool CopyText(Unit* buffer, unsigned capacity, const Unit* text)
 {
     if (capacity == 0)
         return false;
@@ -21,7 +26,7 @@ bool CopyText(char* buffer, unsigned capacity, const char* text)
     return AppendText(buffer, capacity, text);
 }
 
-bool AppendText(char* buffer, unsigned capacity, const char* text)
+bool AppendText(Unit* buffer, unsigned capacity, const Unit* text)
 {
     unsigned start = TextLength(buffer);
     unsigned length = TextLength(text);
@@ -33,17 +38,17 @@ bool AppendText(char* buffer, unsigned capacity, const char* text)
     return true;
 }
 
-bool AppendDecimal(char* buffer, unsigned capacity, int value)
+bool AppendDecimal(Unit* buffer, unsigned capacity, int value)
 {
     // Ten digits and a sign hold any 32-bit value.
-    char digits[12];
-    unsigned position = sizeof digits - 1;
+    Unit digits[12];
+    unsigned position = sizeof digits / sizeof digits[0] - 1;
     digits[position] = 0;
     // Work on the magnitude as unsigned so that the most negative value
     // does not overflow when negated.
     unsigned magnitude = value < 0 ? 0u - (unsigned)value : (unsigned)value;
     do {
-        digits[--position] = (char)('0' + magnitude % 10);
+        digits[--position] = (Unit)('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
     if (value < 0)
@@ -51,23 +56,21 @@ bool AppendDecimal(char* buffer, unsigned capacity, int value)
     return AppendText(buffer, capacity, digits + position);
 }
 
-void CutText(char* text, unsigned maxLength, LeadByteTest isLeadByte)
+void CutText(Unit* text, unsigned maxLength)
 {
-    unsigned position = 0;
-    while (text[position] != 0) {
-        unsigned width = CharacterWidth(text + position, isLeadByte);
-        if (position + width > maxLength)
-            break;
-        position += width;
-    }
-    text[position] = 0;
+    unsigned length = 0;
+    while (length < maxLength && text[length] != 0)
+        ++length;
+    // A high surrogate left last would show as a broken letter.
+    if (length > 0 && text[length] != 0 && IsHighSurrogate(text[length - 1]))
+        --length;
+    text[length] = 0;
 }
 
-char* FindLastBackslash(char* path, LeadByteTest isLeadByte)
+Unit* FindLastBackslash(Unit* path)
 {
-    char* last = 0;
-    char* scan = path;
-    for (; *scan != 0; scan += CharacterWidth(scan, isLeadByte))
+    Unit* last = 0;
+    for (Unit* scan = path; *scan != 0; ++scan)
         if (*scan == '\\')
             last = scan;
     return last;

@@ -3,31 +3,35 @@
 // host as well and is covered by the unit tests.
 #pragma once
 
-// Tells whether a byte opens a double-byte character in the active code page.
-// The programs pass the system's answer; the host tests pass a table.
-typedef bool (*LeadByteTest)(unsigned char byte);
+// One UTF-16 unit, the system's own text. wchar_t is 16 bits on Windows;
+// on the host it is 32, so the host build takes char16_t, which means the
+// same there.
+#ifdef _WIN32
+typedef wchar_t Unit;
+#define U16(text) L##text
+#else
+typedef char16_t Unit;
+#define U16(text) u##text
+#endif
 
-// Width of the character that begins here: 2 for a lead byte with a trail
-// byte behind it, else 1. A lone lead byte before the NUL counts as 1, so a
-// scan never steps over the end of a text.
-unsigned CharacterWidth(const char* text, LeadByteTest isLeadByte);
+// The two halves of a letter beyond U+FFFF.
+bool IsHighSurrogate(Unit unit);
+bool IsLowSurrogate(Unit unit);
 
-unsigned TextLength(const char* text);
+unsigned TextLength(const Unit* text);
 
 // Copies or appends a whole text. When it does not fit, the buffer keeps what
 // it held before the call and the answer is false: callers refuse such text
 // rather than pass on a cut path or command line.
-bool CopyText(char* buffer, unsigned capacity, const char* text);
-bool AppendText(char* buffer, unsigned capacity, const char* text);
+bool CopyText(Unit* buffer, unsigned capacity, const Unit* text);
+bool AppendText(Unit* buffer, unsigned capacity, const Unit* text);
 
 // Appends a signed decimal number, no leading zeros; false when it does not fit.
-bool AppendDecimal(char* buffer, unsigned capacity, int value);
+bool AppendDecimal(Unit* buffer, unsigned capacity, int value);
 
-// Cuts a text to at most maxLength bytes without splitting a double-byte
-// character: used where a too-long text is shown shortened.
-void CutText(char* text, unsigned maxLength, LeadByteTest isLeadByte);
+// Cuts a text to at most maxLength units without splitting a letter beyond
+// U+FFFF: used where a too-long text is shown shortened.
+void CutText(Unit* text, unsigned maxLength);
 
-// The last backslash of a path, or 0. Scans forward character by character,
-// because on double-byte code pages a trail byte can be 0x5C and a plain
-// backward scan would stop in the middle of a character.
-char* FindLastBackslash(char* path, LeadByteTest isLeadByte);
+// The last backslash of a path, or 0.
+Unit* FindLastBackslash(Unit* path);

@@ -1,39 +1,38 @@
 #include "command_lines.h"
 #include "commands.h"
-#include "../common/text.h"
 
-bool ComposeEngineCommand(char* command, unsigned capacity, const char* tail)
+bool ComposeEngineCommand(Unit* command, unsigned capacity, const Unit* tail)
 {
     if (tail[0] == '-')
-        return CopyText(command, capacity, "run.exe --uninstall");
+        return CopyText(command, capacity, U16("run.exe --uninstall"));
     // The blank behind --install stays even without a rest: the engine has
     // always been started that way.
-    return CopyText(command, capacity, "run.exe --install ")
+    return CopyText(command, capacity, U16("run.exe --install "))
         && AppendText(command, capacity, FindCommandRest(tail));
 }
 
-bool ComposeHandOffCommand(char* command, unsigned capacity, const char* copyPath,
-                           int processHandle, const char* programPath)
+bool ComposeHandOffCommand(Unit* command, unsigned capacity, const Unit* copyPath,
+                           int processHandle, const Unit* programPath)
 {
-    return CopyText(command, capacity, "\"")
+    return CopyText(command, capacity, U16("\""))
         && AppendText(command, capacity, copyPath)
-        && AppendText(command, capacity, "\" ")
+        && AppendText(command, capacity, U16("\" "))
         && AppendDecimal(command, capacity, processHandle)
-        && AppendText(command, capacity, " \"")
+        && AppendText(command, capacity, U16(" \""))
         && AppendText(command, capacity, programPath)
-        && AppendText(command, capacity, "\"");
+        && AppendText(command, capacity, U16("\""));
 }
 
-static char* FindCharacter(char* text, char wanted)
+static Unit* FindCharacter(Unit* text, Unit wanted)
 {
     while (*text != 0 && *text != wanted)
         ++text;
     return *text == wanted ? text : 0;
 }
 
-bool ReadHandOffTail(char* tail, HandOff* handOff)
+bool ReadHandOffTail(Unit* tail, HandOff* handOff)
 {
-    char* blank = FindCharacter(tail, ' ');
+    Unit* blank = FindCharacter(tail, ' ');
     if (blank == 0)
         return false;
     *blank = 0;
@@ -42,11 +41,11 @@ bool ReadHandOffTail(char* tail, HandOff* handOff)
     // and waiting on either would never end.
     if (handOff->processHandle <= 0)
         return false;
-    char* opening = FindCharacter(blank + 1, '"');
+    Unit* opening = FindCharacter(blank + 1, '"');
     if (opening == 0)
         return false;
-    char* path = opening + 1;
-    char* closing = FindCharacter(path, '"');
+    Unit* path = opening + 1;
+    Unit* closing = FindCharacter(path, '"');
     if (closing == 0)
         return false;
     *closing = 0;
@@ -58,7 +57,7 @@ bool ReadHandOffTail(char* tail, HandOff* handOff)
     return true;
 }
 
-int ParseDecimal(const char* text)
+int ParseDecimal(const Unit* text)
 {
     while (*text == ' ' || *text == '\n' || *text == '\t')
         ++text;

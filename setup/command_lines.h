@@ -1,6 +1,7 @@
 // The command lines setup writes and reads: the engine's, and the hand-off
 // to the temporary copy that removes setup once it has ended.
 #pragma once
+#include "../common/text.h"
 
 const unsigned INSTALL_COMMAND_CAPACITY = 520;
 const unsigned HANDOFF_COMMAND_CAPACITY = 512;
@@ -8,24 +9,25 @@ const unsigned PATH_CAPACITY = 260;
 
 // "run.exe --install " and the rest of an install tail, or
 // "run.exe --uninstall" for "-". False when the rest does not fit.
-bool ComposeEngineCommand(char* command, unsigned capacity, const char* tail);
+bool ComposeEngineCommand(Unit* command, unsigned capacity, const Unit* tail);
 
 // "\"<copy path>\" <process handle> \"<program path>\"". The copy's path is
 // quoted so that a temporary folder holding a blank still yields the
 // handle number as the copy's first argument. False when it does not fit.
-bool ComposeHandOffCommand(char* command, unsigned capacity, const char* copyPath,
-                           int processHandle, const char* programPath);
+bool ComposeHandOffCommand(Unit* command, unsigned capacity, const Unit* copyPath,
+                           int processHandle, const Unit* programPath);
 
 struct HandOff {
     int processHandle;
-    char* programPath;  // cut in place out of the tail
+    Unit* programPath;  // cut in place out of the tail
 };
 
 // Reads "<handle> \"<program path>\"" and cuts the tail in place. False for
-// anything else: a number that is no handle, no blank after it, a missing quote, an empty path,
-// a path without a backslash or one too long for a path buffer.
-bool ReadHandOffTail(char* tail, HandOff* handOff);
+// anything else: a number that is no handle, no blank after it, a missing
+// quote, an empty path, a path without a backslash or one too long for a
+// path buffer.
+bool ReadHandOffTail(Unit* tail, HandOff* handOff);
 
 // A signed decimal after blanks, line feeds and tabs; wraps on overflow,
 // gives 0 without digits and stops at the first other character.
-int ParseDecimal(const char* text);
+int ParseDecimal(const Unit* text);

@@ -1,7 +1,6 @@
 #include "commands.h"
-#include "../common/text.h"
 
-SetupCommand ChooseSetupCommand(const char* tail)
+SetupCommand ChooseSetupCommand(const Unit* tail)
 {
     switch (tail[0]) {
     case 0:
@@ -18,26 +17,29 @@ SetupCommand ChooseSetupCommand(const char* tail)
     }
 }
 
-const char* FindCommandRest(const char* tail)
+const Unit* FindCommandRest(const Unit* tail)
 {
     if (tail[0] == 0)
         return tail;
     return tail + 1;
 }
 
-void ComposeOpenFailureText(char* text, unsigned capacity, const char* rest)
+void ComposeOpenFailureText(Unit* text, unsigned capacity, const Unit* rest)
 {
-    static const char OPENING[] = "Error running ShellExecute(";
-    static const char CLOSING[] = ")";
+    static const Unit OPENING[] = U16("Error running ShellExecute(");
+    static const Unit CLOSING[] = U16(")");
     CopyText(text, capacity, OPENING);
     unsigned start = TextLength(text);
     // Leave room for the closing parenthesis and the NUL.
-    unsigned room = capacity - start - (sizeof CLOSING - 1) - 1;
+    unsigned room = capacity - start - 1 - 1;
     unsigned length = 0;
     while (rest[length] != 0 && length < room) {
         text[start + length] = rest[length];
         ++length;
     }
+    // A cut never leaves half of a letter beyond U+FFFF.
+    if (rest[length] != 0 && length > 0 && IsHighSurrogate(rest[length - 1]))
+        --length;
     text[start + length] = 0;
     AppendText(text, capacity, CLOSING);
 }

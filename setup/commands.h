@@ -1,5 +1,6 @@
 // setup's command table: its single argument is read by its first character.
 #pragma once
+#include "../common/text.h"
 
 enum SetupCommand {
     COMMAND_INSTALL,    // empty, or "+" and the engine's extra arguments
@@ -9,14 +10,14 @@ enum SetupCommand {
     COMMAND_REMOVE      // anything else: the hand-off to the removal worker
 };
 
-SetupCommand ChooseSetupCommand(const char* tail);
+SetupCommand ChooseSetupCommand(const Unit* tail);
 
 // The text behind the command character; empty for an empty tail.
-const char* FindCommandRest(const char* tail);
+const Unit* FindCommandRest(const Unit* tail);
 
 // Failure text buffer of the open command.
 const unsigned OPEN_FAILURE_CAPACITY = 1024;
 
 // "Error running ShellExecute(<rest>)". A rest too long for the buffer is
 // cut so that the closing parenthesis still fits.
-void ComposeOpenFailureText(char* text, unsigned capacity, const char* rest);
+void ComposeOpenFailureText(Unit* text, unsigned capacity, const Unit* rest);

@@ -3,40 +3,73 @@
 #include "command_lines.h"
 #include "delete_list_lines.h"
 
-// Results of DeleteFileA are not examined in this file: a listed file that is
+// Results of DeleteFileW are not examined in this file: a listed file that is
 // missing or in use simply stays, and the walk goes on.
 
-static void DeleteListedFiles(char* content, unsigned count)
+// The line as a path. ANSI and UTF-8 lines go through the system's converter,
+// which refuses a sequence that is not valid in the encoding: such a line is
+// skipped, never deleted under a guessed name.
+static bool ConvertListLine(const ListLine* line, wchar_t* path)
 {
-    unsigned position = 0;
-    char* line;
-    while ((line = TakeDeleteListLine(content, count, &position)) != 0)
-        DeleteFileA(line);
+    if (line->encoding == LIST_UTF16)
+        return CopyUtf16Line(line, path, PATH_CAPACITY);
+    if (line->tooLong || line->length == 0)
+        return false;
+    UINT codePage = line->encoding == LIST_UTF8 ? CP_UTF8 : CP_ACP;
+    int units = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, (const char*)line->bytes,
+                                    (int)line->length, path, PATH_CAPACITY - 1);
+    if (units <= 0)
+        return false;
+    path[units] = 0;
+    return true;
+}
+
+static void DeleteListedFile(const ListLine* line)
+{
+    wchar_t path[PATH_CAPACITY];
+    if (ConvertListLine(line, path))
+        DeleteFileW(path);
+}
+
+// Reads the whole list in pieces; false when a read fails.
+static bool DeleteListedFiles(HANDLE list)
+{
+    ListLine line;
+    StartListLines(&line);
+    unsigned char piece[DELETE_LIST_PIECE_SIZE];
+    for (;;) {
+        DWORD count = 0;
+        if (!ReadFile(list, piece, DELETE_LIST_PIECE_SIZE, &count, 0))
+            return false;
+        if (count == 0)
+            break;
+        unsigned position = 0;
+        while (GatherListLine(&line, piece, count, &position))
+            DeleteListedFile(&line);
+    }
+    if (FinishListLines(&line))
+        DeleteListedFile(&line);
+    return true;
 }
 
 void ProcessDeleteList()
 {
-    char tempFolder[PATH_CAPACITY];
-    char listPath[PATH_CAPACITY];
+    wchar_t tempFolder[PATH_CAPACITY];
+    wchar_t listPath[PATH_CAPACITY];
     if (!FetchTempFolder(tempFolder)
-        || !ComposeDeleteListPath(listPath, sizeof listPath, tempFolder))
+        || !ComposeDeleteListPath(listPath, PATH_CAPACITY, tempFolder))
         return;
-    HANDLE list = CreateFileA(listPath, GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING,
+    HANDLE list = CreateFileW(listPath, GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, 0);
     if (list == INVALID_HANDLE_VALUE) {
         // A list we may not read may still be deletable; it must not be
         // found again by a later run of another package.
-        DeleteFileA(listPath);
+        DeleteFileW(listPath);
         return;
     }
-    char content[DELETE_LIST_CAPACITY];
-    DWORD count = 0;
-    if (!ReadFile(list, content, DELETE_LIST_CAPACITY - 1, &count, 0)) {
-        CloseHandle(list);
-        return;
-    }
-    content[count] = 0;
-    DeleteListedFiles(content, count);
+    bool read = DeleteListedFiles(list);
     CloseHandle(list);
-    DeleteFileA(listPath);
+    // A list whose read failed stays, as it was found.
+    if (read)
+        DeleteFileW(listPath);
 }

@@ -1,21 +1,117 @@
 #include "delete_list_lines.h"
-#include "../common/text.h"
 
-bool ComposeDeleteListPath(char* path, unsigned capacity, const char* tempFolder)
+bool ComposeDeleteListPath(Unit* path, unsigned capacity, const Unit* tempFolder)
 {
     return CopyText(path, capacity, tempFolder)
         && AppendText(path, capacity, DELETE_LIST_NAME);
 }
 
-char* TakeDeleteListLine(char* content, unsigned count, unsigned* position)
+static void ClearLine(ListLine* line)
 {
-    unsigned start = *position;
-    if (start >= count)
-        return 0;
-    unsigned end = start;
-    while (end < count && content[end] != '\n' && content[end] != 0)
-        ++end;
-    content[end] = 0;
-    *position = end + 1;
-    return content + start;
+    line->length = 0;
+    line->tooLong = false;
+    line->halfUnit = false;
+    line->ended = false;
+}
+
+void StartListLines(ListLine* line)
+{
+    line->encoding = LIST_ANSI;
+    line->started = false;
+    ClearLine(line);
+}
+
+// Skips a byte order mark at the start of the list and takes the encoding
+// it names. Without one the list is ANSI text, as lists always were.
+static unsigned ReadEncodingMark(ListLine* line, const unsigned char* piece, unsigned count)
+{
+    line->started = true;
+    if (count >= 3 && piece[0] == 0xEF && piece[1] == 0xBB && piece[2] == 0xBF) {
+        line->encoding = LIST_UTF8;
+        return 3;
+    }
+    if (count >= 2 && piece[0] == 0xFF && piece[1] == 0xFE) {
+        line->encoding = LIST_UTF16;
+        return 2;
+    }
+    return 0;
+}
+
+static void KeepBytes(ListLine* line, const unsigned char* bytes, unsigned count)
+{
+    if (line->tooLong || line->length + count > DELETE_LIST_LINE_CAPACITY) {
+        line->tooLong = true;
+        return;
+    }
+    for (unsigned i = 0; i < count; ++i)
+        line->bytes[line->length + i] = bytes[i];
+    line->length += count;
+}
+
+// Takes one byte; true when it ended the line.
+static bool TakeByte(ListLine* line, unsigned char byte)
+{
+    if (line->encoding != LIST_UTF16) {
+        if (byte == '\n' || byte == 0)
+            return true;
+        KeepBytes(line, &byte, 1);
+        return false;
+    }
+    if (!line->halfUnit) {
+        line->lowByte = byte;
+        line->halfUnit = true;
+        return false;
+    }
+    line->halfUnit = false;
+    if (byte == 0 && (line->lowByte == '\n' || line->lowByte == 0))
+        return true;
+    unsigned char unit[2] = { line->lowByte, byte };
+    KeepBytes(line, unit, 2);
+    return false;
+}
+
+bool GatherListLine(ListLine* line, const unsigned char* piece, unsigned count,
+                    unsigned* position)
+{
+    if (!line->started)
+        *position += ReadEncodingMark(line, piece, count);
+    // The line the caller took last makes room for the next.
+    if (line->ended)
+        ClearLine(line);
+    while (*position < count) {
+        unsigned char byte = piece[(*position)++];
+        if (TakeByte(line, byte)) {
+            line->ended = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FinishListLines(ListLine* line)
+{
+    if (line->ended)
+        return false;
+    // Half a unit at the end of a UTF-16 list is no text: the line is skipped.
+    if (line->halfUnit)
+        line->tooLong = true;
+    return line->length != 0 || line->tooLong;
+}
+
+bool CopyUtf16Line(const ListLine* line, Unit* path, unsigned capacity)
+{
+    unsigned units = line->length / 2;
+    if (line->tooLong || units == 0 || units >= capacity)
+        return false;
+    for (unsigned i = 0; i < units; ++i)
+        path[i] = (Unit)(line->bytes[2 * i] | line->bytes[2 * i + 1] << 8);
+    for (unsigned i = 0; i < units; ++i) {
+        bool pairedHigh = IsHighSurrogate(path[i]) && i + 1 < units && IsLowSurrogate(path[i + 1]);
+        if (pairedHigh)
+            ++i;
+        else if (IsHighSurrogate(path[i]) || IsLowSurrogate(path[i]))
+            return false;
+    }
+    path[units] = 0;
+    return true;
 }

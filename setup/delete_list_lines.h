@@ -1,16 +1,54 @@
 // The delete list the engine may leave in the temporary folder: one path a
-// line, in the ANSI code page, lines ending at a line feed or a NUL byte.
+// line. By default text of the ANSI code page, lines ending at a line feed
+// or a NUL byte; a list that begins with the UTF-8 byte order mark is UTF-8,
+// and one that begins with the UTF-16 LE mark is UTF-16 LE, whose lines end
+// at a line-feed or NUL unit. Nothing is trimmed: a carriage return stays
+// part of the path.
 #pragma once
+#include "../common/text.h"
 
-const char DELETE_LIST_NAME[] = "quarn_install_delete_list.txt";
-// Up to 4095 bytes of the list are read, and a NUL goes behind them.
-const unsigned DELETE_LIST_CAPACITY = 4096;
+const Unit DELETE_LIST_NAME[] = U16("quarn_install_delete_list.txt");
+
+// The list is read in pieces of this size, however long it is.
+const unsigned DELETE_LIST_PIECE_SIZE = 4096;
+// One line's bytes. A path of 259 UTF-16 units takes at most 777 bytes of
+// UTF-8 and 518 of UTF-16; a longer line names no path a buffer of ours
+// could hold, and is skipped whole.
+const unsigned DELETE_LIST_LINE_CAPACITY = 1024;
+
+enum ListEncoding { LIST_ANSI, LIST_UTF8, LIST_UTF16 };
+
+struct ListLine {
+    ListEncoding encoding;
+    bool started;          // the encoding mark has been looked for
+    unsigned char bytes[DELETE_LIST_LINE_CAPACITY];
+    unsigned length;       // bytes of the line gathered so far
+    bool tooLong;          // more came than fit: the line is skipped
+    bool halfUnit;         // UTF-16: the first byte of a unit is in lowByte
+    unsigned char lowByte;
+    bool ended;            // the line is whole and handed to the caller
+};
 
 // The temporary folder (with its trailing backslash) and the list's name;
 // false when that does not fit a path buffer.
-bool ComposeDeleteListPath(char* path, unsigned capacity, const char* tempFolder);
+bool ComposeDeleteListPath(Unit* path, unsigned capacity, const Unit* tempFolder);
 
-// The next line of content[0..count), cut in place by a NUL over its line
-// feed or NUL; 0 once the walk is past the bytes read. content[count] must
-// be writable. Nothing is trimmed: a carriage return stays part of the path.
-char* TakeDeleteListLine(char* content, unsigned count, unsigned* position);
+void StartListLines(ListLine* line);
+
+// Gathers bytes of piece[*position..count) into the line. True when a line
+// has ended (its line feed or NUL is not kept); the caller takes it, then
+// calls again with the same position for the next one. False once the
+// piece is used up. The encoding mark is looked for in the first piece,
+// which must hold the list's first three bytes (or all of a shorter list),
+// as a read of a file does.
+bool GatherListLine(ListLine* line, const unsigned char* piece, unsigned count,
+                    unsigned* position);
+
+// After the last piece: true when a last line without a line end waits.
+bool FinishListLines(ListLine* line);
+
+// The line's UTF-16 units as a path, checked: false for a line too long, an
+// empty line, half a unit or a surrogate without its other half, and a path
+// that does not fit. For UTF-16 lists only; the others go through the
+// system's converter.
+bool CopyUtf16Line(const ListLine* line, Unit* path, unsigned capacity);

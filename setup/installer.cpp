@@ -2,40 +2,38 @@
 #include "setup.h"
 #include "command_lines.h"
 #include "folder_paths.h"
-#include "../common/message.h"
 #include "../common/text.h"
 
-static const char FAILURE_CAPTION[] = "Setup Failure";
-static const char ENGINE_NAME[] = "\\run.exe";
+static const wchar_t FAILURE_CAPTION[] = L"Setup Failure";
+static const wchar_t ENGINE_NAME[] = L"run.exe";
 const unsigned FAILURE_TEXT_CAPACITY = 1024;
 
-static int ReportFailure(const char* text)
+static int ReportFailure(const wchar_t* text)
 {
-    MessageBoxA(0, text, FAILURE_CAPTION, MB_OK);
+    MessageBoxW(0, text, FAILURE_CAPTION, MB_OK);
     return 1;
 }
 
 static int ReportSystemFailure(DWORD error)
 {
-    char text[FAILURE_TEXT_CAPACITY];
-    wsprintfA(text, "LastError(%08x)", error);
+    wchar_t text[FAILURE_TEXT_CAPACITY];
+    wsprintfW(text, L"LastError(%08x)", error);
     return ReportFailure(text);
 }
 
 // Makes setup's folder current, so the engine runs from there, and names the
 // engine in that folder. Started by its bare name alone, a missing run.exe
 // would be looked for on the system's search path too, and some other
-// program of that name would be started with --install. Returns 0 or the
-// system's error code.
-static DWORD PrepareEngineFolder(char* enginePath)
+// program of that name would be started with --install. The folder keeps
+// its backslash: a bare "T:" would mean the folder current on drive T, not
+// its root. Returns 0 or the system's error code.
+static DWORD PrepareEngineFolder(wchar_t* enginePath)
 {
     if (!FetchProgramPath(enginePath))
         return ERROR_FILENAME_EXCED_RANGE;
-    char* backslash = CutToFolder(enginePath, IsAnsiLeadByte);
-    if (backslash == 0)
+    if (CutToFolder(enginePath) == 0)
         return ERROR_BAD_PATHNAME;
-    *backslash = 0;
-    SetCurrentDirectoryA(enginePath);  // on failure the engine starts wherever setup was
+    SetCurrentDirectoryW(enginePath);  // on failure the engine starts wherever setup was
     if (!AppendText(enginePath, PATH_CAPACITY, ENGINE_NAME))
         return ERROR_FILENAME_EXCED_RANGE;
     return 0;
@@ -43,7 +41,7 @@ static DWORD PrepareEngineFolder(char* enginePath)
 
 // Runs the engine to its end. Returns 0 with its exit code, or the system's
 // error code when it could not be started or its exit code not be read.
-static DWORD RunEngine(const char* enginePath, char* command, DWORD* exitCode)
+static DWORD RunEngine(const wchar_t* enginePath, wchar_t* command, DWORD* exitCode)
 {
     PROCESS_INFORMATION engine;
     if (!StartProcess(enginePath, command, 0, &engine))
@@ -56,12 +54,12 @@ static DWORD RunEngine(const char* enginePath, char* command, DWORD* exitCode)
     return error;
 }
 
-int RunInstaller(const char* tail)
+int RunInstaller(const wchar_t* tail)
 {
-    char command[INSTALL_COMMAND_CAPACITY];
-    if (!ComposeEngineCommand(command, sizeof command, tail))
-        return ReportFailure("The arguments are too long.");
-    char enginePath[PATH_CAPACITY];
+    wchar_t command[INSTALL_COMMAND_CAPACITY];
+    if (!ComposeEngineCommand(command, INSTALL_COMMAND_CAPACITY, tail))
+        return ReportFailure(L"The arguments are too long.");
+    wchar_t enginePath[PATH_CAPACITY];
     DWORD error = PrepareEngineFolder(enginePath);
     DWORD exitCode = 0;
     if (error == 0)
@@ -69,7 +67,7 @@ int RunInstaller(const char* tail)
     if (error != 0)
         return ReportSystemFailure(error);
     if (exitCode != 0)
-        return ReportFailure("Setup is not successful");
+        return ReportFailure(L"Setup is not successful");
     ProcessDeleteList();
     HandOffRemoval();
     return 0;

@@ -4,14 +4,14 @@
 #include "../common/message.h"
 #include "../common/program.h"
 
-const char PROGRAM_CAPTION[] = "setup.exe";
+const wchar_t PROGRAM_CAPTION[] = L"setup.exe";
 
-int ProgramMain(HINSTANCE instance, HINSTANCE previous, char* tail, int showCommand)
+int ProgramMain(HINSTANCE instance, HINSTANCE previous, wchar_t* tail, int showCommand)
 {
     return SetupMain(instance, previous, tail, showCommand);
 }
 
-int SetupMain(HINSTANCE, HINSTANCE, char* tail, int)
+int SetupMain(HINSTANCE, HINSTANCE, wchar_t* tail, int)
 {
     switch (ChooseSetupCommand(tail)) {
     case COMMAND_INSTALL:
@@ -22,7 +22,7 @@ int SetupMain(HINSTANCE, HINSTANCE, char* tail, int)
         return 0;
     case COMMAND_MESSAGE:
         // The rest is a value for "%s", never a format of its own.
-        ShowMessageF(MB_OK, "%s", FindCommandRest(tail));
+        ShowMessageF(MB_OK, L"%s", FindCommandRest(tail));
         return 0;
     case COMMAND_REMOVE:
         RunRemovalWorker(tail);
@@ -31,13 +31,13 @@ int SetupMain(HINSTANCE, HINSTANCE, char* tail, int)
     return 0;
 }
 
-void OpenWithShell(const char* target)
+void OpenWithShell(const wchar_t* target)
 {
     // A relative name is looked up from the folder setup was started in.
-    HINSTANCE result = ShellExecuteA(0, 0, target, 0, 0, SW_SHOWNORMAL);
+    HINSTANCE result = ShellExecuteW(0, 0, target, 0, 0, SW_SHOWNORMAL);
     if ((INT_PTR)result > 32)
         return;
-    char text[OPEN_FAILURE_CAPACITY];
-    ComposeOpenFailureText(text, sizeof text, target);
-    MessageBoxA(0, text, "ShellExecute", MB_ICONWARNING);
+    wchar_t text[OPEN_FAILURE_CAPACITY];
+    ComposeOpenFailureText(text, OPEN_FAILURE_CAPACITY, target);
+    MessageBoxW(0, text, L"ShellExecute", MB_ICONWARNING);
 }

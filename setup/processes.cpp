@@ -1,13 +1,13 @@
 #include <windows.h>
 #include "setup.h"
 
-bool StartProcess(const char* application, char* commandLine, DWORD flags,
+bool StartProcess(const wchar_t* application, wchar_t* commandLine, DWORD flags,
                   PROCESS_INFORMATION* process)
 {
-    STARTUPINFOA startup;
+    STARTUPINFOW startup;
     ZeroMemory(&startup, sizeof startup);
     startup.cb = sizeof startup;
-    return CreateProcessA(application, commandLine, 0, 0, TRUE, flags, 0, 0, &startup, process)
+    return CreateProcessW(application, commandLine, 0, 0, TRUE, flags, 0, 0, &startup, process)
         != 0;
 }
 

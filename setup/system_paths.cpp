@@ -2,18 +2,18 @@
 #include "setup.h"
 #include "command_lines.h"
 
-bool FetchProgramPath(char* path)
+bool FetchProgramPath(wchar_t* path)
 {
     // The call cuts a path that does not fit and still reports success, so
     // a result that fills the buffer counts as a failure.
-    DWORD length = GetModuleFileNameA(0, path, PATH_CAPACITY);
+    DWORD length = GetModuleFileNameW(0, path, PATH_CAPACITY);
     return length != 0 && length < PATH_CAPACITY;
 }
 
-bool FetchTempFolder(char* folder)
+bool FetchTempFolder(wchar_t* folder)
 {
     // Unlike most calls, this one reports the size it needs when the path
     // does not fit, which is also at least the capacity.
-    DWORD length = GetTempPathA(PATH_CAPACITY, folder);
+    DWORD length = GetTempPathW(PATH_CAPACITY, folder);
     return length != 0 && length < PATH_CAPACITY;
 }

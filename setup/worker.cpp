@@ -4,66 +4,53 @@
 #include "setup.h"
 #include "command_lines.h"
 #include "folder_paths.h"
-#include "../common/message.h"
 #include "../common/text.h"
 
-// Results of RemoveDirectoryA, SHFileOperationA and the final start of the
-// command processor are not examined: what cannot be removed stays.
-
-static bool IsDotEntry(const char* name)
-{
-    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-}
+// Results of RemoveDirectoryW and of the final start of the command
+// processor are not examined: what cannot be removed stays.
 
 // Counts the entries of a folder given with its trailing backslash, "." and
-// ".." included; -1 when it cannot be searched. With removeEmpty it also
+// ".." left out; -1 when it cannot be searched. With removeEmpty it also
 // asks the system to remove each entry as an empty folder: files and
-// folders with content are refused and stay. The dot entries are passed
-// over, since removing the folder itself here would leave its parent behind.
-static int WalkFolder(const char* folder, bool removeEmpty)
+// folders with content are refused and stay.
+static int WalkFolder(const wchar_t* folder, bool removeEmpty)
 {
-    char path[PATH_CAPACITY];
-    if (!CopyText(path, sizeof path, folder) || !AppendText(path, sizeof path, "*"))
+    wchar_t path[PATH_CAPACITY];
+    if (!CopyText(path, PATH_CAPACITY, folder) || !AppendText(path, PATH_CAPACITY, L"*"))
         return -1;
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA(path, &entry);
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(path, &entry);
     if (search == INVALID_HANDLE_VALUE)
         return -1;
     int count = 0;
     do {
+        if (IsDotEntry(entry.cFileName))
+            continue;
         ++count;
         // An entry whose full path does not fit is left alone.
-        if (removeEmpty && !IsDotEntry(entry.cFileName) && CopyText(path, sizeof path, folder)
-            && AppendText(path, sizeof path, entry.cFileName))
-            RemoveDirectoryA(path);
-    } while (FindNextFileA(search, &entry));
+        if (removeEmpty && CopyText(path, PATH_CAPACITY, folder)
+            && AppendText(path, PATH_CAPACITY, entry.cFileName))
+            RemoveDirectoryW(path);
+    } while (FindNextFileW(search, &entry));
     FindClose(search);
     return count;
 }
 
-// True when the folder holds nothing but its "." and ".." entries.
-bool FolderHoldsNothing(const char* folder)
+// True when the folder lists nothing but its "." and ".." entries.
+static bool FolderHoldsNothing(const wchar_t* folder)
 {
-    return WalkFolder(folder, false) == 2;
+    return WalkFolder(folder, false) == 0;
 }
 
-// Removes the empty folders directly inside the folder, then tells whether
-// the folder is left holding nothing.
-bool RemoveEmptySubfolders(const char* folder)
+// Removes a folder only while it is empty: the system refuses a folder that
+// holds anything, so a file another program puts there meanwhile is never
+// deleted with it. The shell is told, so open windows of it close.
+static bool RemoveFolder(const wchar_t* folder)
 {
-    return WalkFolder(folder, true) >= 0 && FolderHoldsNothing(folder);
-}
-
-// Takes the folder followed by two NULs, the list form the shell reads.
-void ShellDeleteFolder(const char* pathList)
-{
-    SHFILEOPSTRUCTA operation;
-    ZeroMemory(&operation, sizeof operation);
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = pathList;
-    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
-    SHFileOperationA(&operation);
-    SHChangeNotify(SHCNE_RMDIR, SHCNF_PATHA, pathList, 0);
+    if (!RemoveDirectoryW(folder))
+        return false;
+    SHChangeNotify(SHCNE_RMDIR, SHCNF_PATHW, folder, 0);
+    return true;
 }
 
 // Reads whatever waits in this thread's message queue, making the queue on
@@ -108,28 +95,30 @@ static bool WaitForLauncher(HANDLE launcher)
 // process inherited setup's folder as its own.
 static void LeaveProgramFolder()
 {
-    char tempFolder[PATH_CAPACITY];
+    wchar_t tempFolder[PATH_CAPACITY];
     if (FetchTempFolder(tempFolder))
-        SetCurrentDirectoryA(tempFolder);
+        SetCurrentDirectoryW(tempFolder);
 }
 
-// Removes the program folder once it holds nothing, then its parent when that
-// holds nothing either. Roots are never offered to the shell.
-static void RemoveProgramFolders(char* programPath)
+// Clears the empty folders directly inside the program folder, removes the
+// folder once it holds nothing, then its parent when that holds nothing
+// either. Roots are never removed.
+static void RemoveProgramFolders(wchar_t* programPath)
 {
-    char* folderEnd = CutToFolder(programPath, IsAnsiLeadByte);
-    if (IsRootFolder(programPath, IsAnsiLeadByte))
+    wchar_t* folderEnd = CutToFolder(programPath);
+    if (IsRootFolder(programPath))
         return;
-    bool empty = RemoveEmptySubfolders(programPath);
+    WalkFolder(programPath, true);
+    if (!FolderHoldsNothing(programPath))
+        return;
     *folderEnd = 0;
-    if (!empty)
+    if (!RemoveFolder(programPath))
         return;
-    ShellDeleteFolder(programPath);
-    char* parentEnd = CutToFolder(programPath, IsAnsiLeadByte);
-    if (IsRootFolder(programPath, IsAnsiLeadByte) || !FolderHoldsNothing(programPath))
+    wchar_t* parentEnd = CutToFolder(programPath);
+    if (IsRootFolder(programPath) || !FolderHoldsNothing(programPath))
         return;
     *parentEnd = 0;
-    ShellDeleteFolder(programPath);
+    RemoveFolder(programPath);
 }
 
 // This copy's file carries a delete-on-close mark, and this process inherited
@@ -140,18 +129,18 @@ static void RemoveProgramFolders(char* programPath)
 // be looked for in the current (temporary) folder first.
 static void ReleaseOwnFile()
 {
-    char processor[PATH_CAPACITY];
-    UINT length = GetSystemDirectoryA(processor, sizeof processor);
-    if (length == 0 || length >= sizeof processor
-        || !AppendText(processor, sizeof processor, "\\cmd.exe"))
+    wchar_t processor[PATH_CAPACITY];
+    UINT length = GetSystemDirectoryW(processor, PATH_CAPACITY);
+    if (length == 0 || length >= PATH_CAPACITY
+        || !AppendText(processor, PATH_CAPACITY, L"\\cmd.exe"))
         return;
-    char command[] = "cmd.exe /d /c exit";
+    wchar_t command[] = L"cmd.exe /d /c exit";
     PROCESS_INFORMATION last;
     if (StartProcess(processor, command, CREATE_NO_WINDOW, &last))
         CloseProcessHandles(&last);
 }
 
-void RunRemovalWorker(char* tail)
+void RunRemovalWorker(wchar_t* tail)
 {
     HandOff handOff;
     if (!ReadHandOffTail(tail, &handOff))
@@ -160,7 +149,7 @@ void RunRemovalWorker(char* tail)
         return;
     LeaveProgramFolder();
     // Only once setup's own file is gone is there anything to clear away.
-    if (DeleteFileA(handOff.programPath))
+    if (DeleteFileW(handOff.programPath))
         RemoveProgramFolders(handOff.programPath);
     ReleaseOwnFile();
 }

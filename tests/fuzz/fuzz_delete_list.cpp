@@ -1,7 +1,6 @@
-// Whole delete-list files, longer ones too: the walk reads the first 4095
-// bytes, cuts them into lines and never touches a byte behind the buffer.
-#include <stddef.h>
-#include <stdint.h>
+// Whole delete-list files of any length, fed in pieces: the walk keeps every
+// byte it reads in some line (or skips a too-long line whole), detects the
+// mark, and never touches a byte outside its buffers.
 #include <stdlib.h>
 #include <string.h>
 #include <string>
@@ -9,29 +8,53 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // A buffer of exactly the programs' size, so the sanitizer sees overruns.
-    char* content = (char*)malloc(DELETE_LIST_CAPACITY);
-    unsigned count = size < DELETE_LIST_CAPACITY - 1 ? (unsigned)size : DELETE_LIST_CAPACITY - 1;
-    memcpy(content, data, count);
-    content[count] = 0;
+    if (size < 1)
+        return 0;
+    // The first byte picks the piece size; a piece is a buffer of exactly
+    // that size, so the sanitizer sees overruns.
+    unsigned pieceSize = 3 + data[0] % 64;
+    ++data;
+    --size;
+    ListLine line;
+    StartListLines(&line);
     std::string joined;
-    unsigned position = 0;
-    unsigned lines = 0;
-    while (char* line = TakeDeleteListLine(content, count, &position)) {
-        if (++lines > count + 1)
+    Unit path[260];
+    auto take = [&] {
+        if (line.tooLong) {
+            joined += "<skipped>\n";
+            return;
+        }
+        if (line.length > DELETE_LIST_LINE_CAPACITY)
             abort();
-        joined += line;
+        if (line.encoding == LIST_UTF16)
+            CopyUtf16Line(&line, path, 260);
+        joined.append((const char*)line.bytes, line.length);
         joined += '\n';
+    };
+    for (size_t at = 0; at < size; at += pieceSize) {
+        unsigned count = (unsigned)(size - at < pieceSize ? size - at : pieceSize);
+        unsigned char* piece = (unsigned char*)malloc(count);
+        memcpy(piece, data + at, count);
+        unsigned position = 0;
+        while (GatherListLine(&line, piece, count, &position))
+            take();
+        if (position != count)
+            abort();
+        free(piece);
     }
-    // Every byte read is in a line, every line feed and NUL ended one.
-    std::string original((const char*)data, count);
-    for (char& c : original)
-        if (c == 0)
-            c = '\n';
-    if (count > 0 && original.back() != '\n')
-        original += '\n';
-    if (joined != original)
-        abort();
-    free(content);
+    if (FinishListLines(&line))
+        take();
+    // For ANSI text without long lines, the lines put back together are
+    // the file with every NUL read as a line feed.
+    if (line.encoding == LIST_ANSI && joined.find("<skipped>") == std::string::npos) {
+        std::string original((const char*)data, size);
+        for (char& c : original)
+            if (c == 0)
+                c = '\n';
+        if (!original.empty() && original.back() != '\n')
+            original += '\n';
+        if (joined != original)
+            abort();
+    }
     return 0;
 }

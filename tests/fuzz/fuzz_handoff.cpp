@@ -1,27 +1,30 @@
 // The worker's tail as anyone may type it, and the hand-off round trip.
-#include <stddef.h>
-#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
-#include <string>
-#include <vector>
+#include <algorithm>
+#include "tests/fuzz/units.h"
 #include "common/tail.h"
 #include "setup/command_lines.h"
 
+static bool Holds(const std::vector<Unit>& text, Unit unit)
+{
+    return std::find(text.begin(), text.end(), unit) != text.end();
+}
+
 static void ReadTypedTail(const uint8_t* data, size_t size)
 {
-    std::vector<char> tail(data, data + size);
+    std::vector<Unit> tail = UnitsOf(data, size);
     tail.push_back(0);
-    char* end = tail.data() + strlen(tail.data());
+    Unit* end = tail.data() + UnitLength(tail.data());
     HandOff handOff;
     if (!ReadHandOffTail(tail.data(), &handOff))
         return;
     if (handOff.processHandle <= 0 || handOff.programPath < tail.data() || handOff.programPath >= end)
         abort();
-    size_t pathLength = strlen(handOff.programPath);
-    if (pathLength == 0 || pathLength >= PATH_CAPACITY || !strchr(handOff.programPath, '\\'))
+    size_t pathLength = UnitLength(handOff.programPath);
+    std::vector<Unit> path(handOff.programPath, handOff.programPath + pathLength);
+    if (pathLength == 0 || pathLength >= PATH_CAPACITY || !Holds(path, '\\'))
         abort();
-    ParseDecimal(tail.data());
 }
 
 // Splits the input into two paths and a number, writes a hand-off and reads
@@ -32,27 +35,30 @@ static void RoundTrip(const uint8_t* data, size_t size)
         return;
     int handle;
     memcpy(&handle, data, 4);
-    std::string text(data + 4, data + size);
-    size_t cut = text.find('|');
-    if (cut == std::string::npos)
+    std::vector<Unit> text = UnitsOf(data + 4, size - 4);
+    auto cut = std::find(text.begin(), text.end(), (Unit)'|');
+    if (cut == text.end())
         return;
-    std::string copyPath = text.substr(0, cut);
-    std::string programPath = text.substr(cut + 1);
-    char command[HANDOFF_COMMAND_CAPACITY];
-    if (!ComposeHandOffCommand(command, sizeof command, copyPath.c_str(), handle, programPath.c_str()))
+    std::vector<Unit> copyPath(text.begin(), cut);
+    std::vector<Unit> programPath(cut + 1, text.end());
+    bool wellFormed = handle > 0 && !Holds(copyPath, '"') && !Holds(copyPath, 0)
+        && !Holds(programPath, '"') && !Holds(programPath, 0) && !programPath.empty()
+        && Holds(programPath, '\\') && programPath.size() < PATH_CAPACITY;
+    copyPath.push_back(0);
+    programPath.push_back(0);
+    Unit command[HANDOFF_COMMAND_CAPACITY];
+    if (!ComposeHandOffCommand(command, HANDOFF_COMMAND_CAPACITY, copyPath.data(), handle,
+                               programPath.data()))
         return;
-    if (strlen(command) >= sizeof command)
+    if (UnitLength(command) >= HANDOFF_COMMAND_CAPACITY)
         abort();
-    bool wellFormed = handle > 0 && copyPath.find('"') == std::string::npos
-        && copyPath.find('\0') == std::string::npos && programPath.find('"') == std::string::npos
-        && programPath.find('\0') == std::string::npos && !programPath.empty()
-        && programPath.find('\\') != std::string::npos && programPath.size() < PATH_CAPACITY;
     if (!wellFormed)
         return;
-    char* tail = FindCommandLineTail(command);
+    Unit* tail = FindCommandLineTail(command);
     HandOff handOff;
     if (!ReadHandOffTail(tail, &handOff) || handOff.processHandle != handle
-        || programPath != handOff.programPath)
+        || UnitLength(handOff.programPath) != programPath.size() - 1
+        || memcmp(handOff.programPath, programPath.data(), programPath.size() * sizeof(Unit)))
         abort();
 }
 

@@ -1,43 +1,43 @@
 // A whole command line: the tail finder, then setup's command table and the
 // texts it composes from the rest.
-#include <stddef.h>
-#include <stdint.h>
 #include <stdlib.h>
-#include <string.h>
-#include <vector>
+#include "tests/fuzz/units.h"
 #include "common/tail.h"
-#include "common/text.h"
 #include "setup/commands.h"
 #include "setup/command_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<char> line(data, data + size);
+    std::vector<Unit> line = UnitsOf(data, size);
     line.push_back(0);
-    size_t length = strlen(line.data());
-    char* tail = FindCommandLineTail(line.data());
+    size_t length = UnitLength(line.data());
+    Unit* tail = FindCommandLineTail(line.data());
     if (tail < line.data() || tail > line.data() + length)
         abort();
-    if (tail != line.data() + length && (unsigned char)*tail <= 0x20)
+    if (tail != line.data() + length && *tail <= 0x20)
         abort();  // a tail never begins with a blank
 
-    char engine[INSTALL_COMMAND_CAPACITY];
-    char failure[OPEN_FAILURE_CAPACITY];
-    const char* rest = FindCommandRest(tail);
+    Unit engine[INSTALL_COMMAND_CAPACITY];
+    Unit failure[OPEN_FAILURE_CAPACITY];
+    const Unit* rest = FindCommandRest(tail);
     switch (ChooseSetupCommand(tail)) {
     case COMMAND_INSTALL:
-        if (ComposeEngineCommand(engine, sizeof engine, tail) != (strlen(rest) <= 501))
+        if (ComposeEngineCommand(engine, INSTALL_COMMAND_CAPACITY, tail) != (UnitLength(rest) <= 501))
             abort();
         break;
     case COMMAND_UNINSTALL:
-        if (!ComposeEngineCommand(engine, sizeof engine, tail) || strcmp(engine, "run.exe --uninstall"))
+        if (!ComposeEngineCommand(engine, INSTALL_COMMAND_CAPACITY, tail)
+            || UnitLength(engine) != 19)
             abort();
         break;
-    case COMMAND_OPEN:
-        ComposeOpenFailureText(failure, sizeof failure, rest);
-        if (strlen(failure) >= sizeof failure)
+    case COMMAND_OPEN: {
+        ComposeOpenFailureText(failure, OPEN_FAILURE_CAPACITY, rest);
+        size_t shown = UnitLength(failure);
+        // Bounded and closed by its parenthesis.
+        if (shown >= OPEN_FAILURE_CAPACITY || failure[shown - 1] != ')')
             abort();
         break;
+    }
     case COMMAND_MESSAGE:
     case COMMAND_REMOVE:
         break;

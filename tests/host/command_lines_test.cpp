@@ -1,108 +1,115 @@
 #include <gtest/gtest.h>
 #include <string>
+#include "tests/host/units.h"
+#include "common/tail.h"
 #include "setup/command_lines.h"
 
 namespace {
 
 TEST(EngineCommand, MatchesTheEngineContract)
 {
-    const struct { const char* tail; const char* command; } cases[] = {
-        {"", "run.exe --install "},
-        {"+", "run.exe --install "},
-        {"+abc", "run.exe --install abc"},
-        {"+/quiet \"C:\\a b\"", "run.exe --install /quiet \"C:\\a b\""},
-        {"-", "run.exe --uninstall"},
-        {"-abc", "run.exe --uninstall"},
+    const struct { std::u16string tail; std::u16string command; } cases[] = {
+        {u"", u"run.exe --install "},
+        {u"+", u"run.exe --install "},
+        {u"+abc", u"run.exe --install abc"},
+        {u"+/quiet \"C:\\a b\"", u"run.exe --install /quiet \"C:\\a b\""},
+        {u"+/dir=\"C:\\Пакет\\中文\\\U0001F600\"", u"run.exe --install /dir=\"C:\\Пакет\\中文\\\U0001F600\""},
+        {u"-", u"run.exe --uninstall"},
+        {u"-abc", u"run.exe --uninstall"},
     };
     for (const auto& c : cases) {
-        char command[INSTALL_COMMAND_CAPACITY];
-        ASSERT_TRUE(ComposeEngineCommand(command, sizeof command, c.tail)) << c.tail;
-        EXPECT_STREQ(c.command, command);
+        Unit command[INSTALL_COMMAND_CAPACITY];
+        ASSERT_TRUE(ComposeEngineCommand(command, INSTALL_COMMAND_CAPACITY, c.tail.c_str()))
+            << Utf8(c.tail);
+        EXPECT_EQ(Utf8(c.command), Utf8(command));
     }
 }
 
-TEST(EngineCommand, TakesARestOfUpTo501Characters)
+TEST(EngineCommand, TakesARestOfUpTo501Units)
 {
-    char command[INSTALL_COMMAND_CAPACITY];
-    std::string fits = "+" + std::string(501, 'r');
-    ASSERT_TRUE(ComposeEngineCommand(command, sizeof command, fits.c_str()));
-    EXPECT_EQ(519u, strlen(command));
-    std::string tooLong = "+" + std::string(502, 'r');
-    EXPECT_FALSE(ComposeEngineCommand(command, sizeof command, tooLong.c_str()));
-    std::string longUninstall = "-" + std::string(30000, 'r');
-    EXPECT_TRUE(ComposeEngineCommand(command, sizeof command, longUninstall.c_str()));
+    Unit command[INSTALL_COMMAND_CAPACITY];
+    std::u16string fits = u"+" + std::u16string(501, u'я');
+    ASSERT_TRUE(ComposeEngineCommand(command, INSTALL_COMMAND_CAPACITY, fits.c_str()));
+    EXPECT_EQ(519u, std::u16string(command).size());
+    std::u16string tooLong = u"+" + std::u16string(502, u'r');
+    EXPECT_FALSE(ComposeEngineCommand(command, INSTALL_COMMAND_CAPACITY, tooLong.c_str()));
+    std::u16string longUninstall = u"-" + std::u16string(30000, u'r');
+    EXPECT_TRUE(ComposeEngineCommand(command, INSTALL_COMMAND_CAPACITY, longUninstall.c_str()));
 }
 
 TEST(HandOffCommand, QuotesBothPathsAndCarriesTheHandle)
 {
-    char command[HANDOFF_COMMAND_CAPACITY];
-    ASSERT_TRUE(ComposeHandOffCommand(command, sizeof command, "C:\\Temp dir\\Del1A.tmp", 124,
-                                      "C:\\Apps\\Tool\\setup.exe"));
-    EXPECT_STREQ("\"C:\\Temp dir\\Del1A.tmp\" 124 \"C:\\Apps\\Tool\\setup.exe\"", command);
+    Unit command[HANDOFF_COMMAND_CAPACITY];
+    ASSERT_TRUE(ComposeHandOffCommand(command, HANDOFF_COMMAND_CAPACITY, u"C:\\Temp dir\\Del1A.tmp",
+                                      124, u"C:\\Apps\\Tool\\setup.exe"));
+    EXPECT_EQ(u"\"C:\\Temp dir\\Del1A.tmp\" 124 \"C:\\Apps\\Tool\\setup.exe\"",
+              std::u16string(command));
 
-    std::string longPath = "C:\\" + std::string(255, 'p');
-    EXPECT_FALSE(ComposeHandOffCommand(command, sizeof command, longPath.c_str(), 124,
+    std::u16string longPath = u"C:\\" + std::u16string(255, u'p');
+    EXPECT_FALSE(ComposeHandOffCommand(command, HANDOFF_COMMAND_CAPACITY, longPath.c_str(), 124,
                                        longPath.c_str()));
 }
 
 TEST(HandOffTail, ReadsWhatTheHandOffWrote)
 {
-    char command[HANDOFF_COMMAND_CAPACITY];
-    ASSERT_TRUE(ComposeHandOffCommand(command, sizeof command, "C:\\T\\Del1.tmp", 1234,
-                                      "C:\\Apps\\Tool\\setup.exe"));
-    // The copy's start-up skips its own quoted name and the blank.
-    std::string tail = std::string(command).substr(strlen("\"C:\\T\\Del1.tmp\" "));
-    HandOff handOff;
-    ASSERT_TRUE(ReadHandOffTail(&tail[0], &handOff));
-    EXPECT_EQ(1234, handOff.processHandle);
-    EXPECT_STREQ("C:\\Apps\\Tool\\setup.exe", handOff.programPath);
+    const std::u16string folders[] = {u"C:\\Apps\\Tool", u"C:\\Пакет\\中文\\\U0001F600 x"};
+    for (const std::u16string& folder : folders) {
+        std::u16string program = folder + u"\\setup.exe";
+        Unit command[HANDOFF_COMMAND_CAPACITY];
+        ASSERT_TRUE(ComposeHandOffCommand(command, HANDOFF_COMMAND_CAPACITY,
+                                          u"C:\\Темп ü\\Del1.tmp", 1234, program.c_str()));
+        // The copy's start-up skips its own quoted name and the blank.
+        HandOff handOff;
+        ASSERT_TRUE(ReadHandOffTail(FindCommandLineTail(command), &handOff));
+        EXPECT_EQ(1234, handOff.processHandle);
+        EXPECT_EQ(Utf8(program), Utf8(handOff.programPath));
+    }
 }
 
 TEST(HandOffTail, RefusesMalformedTails)
 {
-    const char* cases[] = {
-        "12",                       // no blank after the number
-        "/?",
-        "7 C:\\A\\setup.exe",       // no quotes
-        "7 \"C:\\A\\setup.exe",     // one quote
-        "7 \"\"",                   // empty path
-        "7 \"x\"",                  // no backslash
-        "",
-        "0 \"C:\\A\\setup.exe\"",          // no handle
-        "4294967295 \"C:\\A\\setup.exe\"", // wraps to -1: this process itself
-        "-2 \"C:\\A\\setup.exe\"",         // this thread
+    const std::u16string cases[] = {
+        u"12",                       // no blank after the number
+        u"/?",
+        u"7 C:\\A\\setup.exe",       // no quotes
+        u"7 \"C:\\A\\setup.exe",     // one quote
+        u"7 \"\"",                   // empty path
+        u"7 \"x\"",                  // no backslash
+        u"",
+        u"0 \"C:\\A\\setup.exe\"",          // no handle
+        u"4294967295 \"C:\\A\\setup.exe\"", // wraps to -1: this process itself
+        u"-2 \"C:\\A\\setup.exe\"",         // this thread
+        u"７ \"C:\\A\\setup.exe\"",          // a full-width digit is no digit
+        u"7 \"C:\\" + std::u16string(260, u'p') + u"\"",
     };
-    for (const char* c : cases) {
-        std::string tail = c;
+    for (const std::u16string& c : cases) {
+        std::u16string tail = c;
         HandOff handOff;
-        EXPECT_FALSE(ReadHandOffTail(&tail[0], &handOff)) << c;
+        EXPECT_FALSE(ReadHandOffTail(&tail[0], &handOff)) << Utf8(c);
     }
-    std::string tooLong = "7 \"C:\\" + std::string(260, 'p') + "\"";
-    HandOff handOff;
-    EXPECT_FALSE(ReadHandOffTail(&tooLong[0], &handOff));
 }
 
 TEST(HandOffTail, TakesTheNumberAsItComes)
 {
     // Wraps to -350287150 in 32 bits: no handle. 2^32 + 1 wraps to 1.
-    std::string tail = "12345678901234567890 \"C:\\A\\setup.exe\" tail";
+    std::u16string tail = u"12345678901234567890 \"C:\\A\\setup.exe\" tail";
     HandOff handOff;
     ASSERT_FALSE(ReadHandOffTail(&tail[0], &handOff));
-    tail = "4294967297 \"C:\\A\\setup.exe\" tail";
+    tail = u"4294967297 \"C:\\A\\setup.exe\" tail";
     ASSERT_TRUE(ReadHandOffTail(&tail[0], &handOff));
     EXPECT_EQ(1, handOff.processHandle);
-    EXPECT_STREQ("C:\\A\\setup.exe", handOff.programPath);
+    EXPECT_EQ(u"C:\\A\\setup.exe", std::u16string(handOff.programPath));
 }
 
 TEST(ParseDecimal, ReadsSignedNumbers)
 {
-    const struct { const char* text; int value; } cases[] = {
-        {"  -12x", -12}, {"abc", 0}, {"+7", 7}, {"\r5", 0}, {"\n\t 42 9", 42},
-        {"", 0}, {"-", 0}, {"2147483647", 2147483647}, {"2147483648", -2147483647 - 1},
-        {"4294967297", 1}, {"--3", 0},
+    const struct { std::u16string text; int value; } cases[] = {
+        {u"  -12x", -12}, {u"abc", 0}, {u"+7", 7}, {u"\r5", 0}, {u"\n\t 42 9", 42},
+        {u"", 0}, {u"-", 0}, {u"2147483647", 2147483647}, {u"2147483648", -2147483647 - 1},
+        {u"4294967297", 1}, {u"--3", 0}, {u"\u00a05", 0}, {u"١٢", 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.value, ParseDecimal(c.text)) << c.text;
+        EXPECT_EQ(c.value, ParseDecimal(c.text.c_str())) << Utf8(c.text);
 }
 
 }  // namespace

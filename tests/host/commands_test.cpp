@@ -1,50 +1,62 @@
 #include <gtest/gtest.h>
 #include <string>
+#include "tests/host/units.h"
 #include "setup/commands.h"
 
 namespace {
 
 TEST(CommandTable, ReadsTheFirstCharacter)
 {
-    const struct { const char* tail; SetupCommand command; const char* rest; } cases[] = {
-        {"", COMMAND_INSTALL, ""},
-        {"+", COMMAND_INSTALL, ""},
-        {"+abc def", COMMAND_INSTALL, "abc def"},
-        {"-", COMMAND_UNINSTALL, ""},
-        {"-anything", COMMAND_UNINSTALL, "anything"},
-        {"%readme.txt", COMMAND_OPEN, "readme.txt"},
-        {"=50% done", COMMAND_MESSAGE, "50% done"},
-        {"=", COMMAND_MESSAGE, ""},
-        {"124 \"C:\\A\\setup.exe\"", COMMAND_REMOVE, "24 \"C:\\A\\setup.exe\""},
-        {"/?", COMMAND_REMOVE, "?"},
-        {"x", COMMAND_REMOVE, ""},
-        {"\xc4", COMMAND_REMOVE, ""},
+    const struct { std::u16string tail; SetupCommand command; std::u16string rest; } cases[] = {
+        {u"", COMMAND_INSTALL, u""},
+        {u"+", COMMAND_INSTALL, u""},
+        {u"+abc def", COMMAND_INSTALL, u"abc def"},
+        {u"-", COMMAND_UNINSTALL, u""},
+        {u"-anything", COMMAND_UNINSTALL, u"anything"},
+        {u"%readme.txt", COMMAND_OPEN, u"readme.txt"},
+        {u"=50% done", COMMAND_MESSAGE, u"50% done"},
+        {u"=", COMMAND_MESSAGE, u""},
+        {u"124 \"C:\\A\\setup.exe\"", COMMAND_REMOVE, u"24 \"C:\\A\\setup.exe\""},
+        {u"/?", COMMAND_REMOVE, u"?"},
+        {u"x", COMMAND_REMOVE, u""},
+        {u"Ä", COMMAND_REMOVE, u""},
+        {u"\uFF0B", COMMAND_REMOVE, u""},  // a full-width plus is no command
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.command, ChooseSetupCommand(c.tail)) << c.tail;
-        EXPECT_STREQ(c.rest, FindCommandRest(c.tail)) << c.tail;
+        EXPECT_EQ(c.command, ChooseSetupCommand(c.tail.c_str())) << Utf8(c.tail);
+        EXPECT_EQ(Utf8(c.rest), Utf8(FindCommandRest(c.tail.c_str()))) << Utf8(c.tail);
     }
 }
 
 TEST(OpenFailureText, NamesTheTarget)
 {
-    char text[OPEN_FAILURE_CAPACITY];
-    ComposeOpenFailureText(text, sizeof text, "C:\\missing.txt");
-    EXPECT_STREQ("Error running ShellExecute(C:\\missing.txt)", text);
-    ComposeOpenFailureText(text, sizeof text, "");
-    EXPECT_STREQ("Error running ShellExecute()", text);
+    Unit text[OPEN_FAILURE_CAPACITY];
+    ComposeOpenFailureText(text, OPEN_FAILURE_CAPACITY, u"C:\\Пакет\\missing.txt");
+    EXPECT_EQ(u"Error running ShellExecute(C:\\Пакет\\missing.txt)", std::u16string(text));
+    ComposeOpenFailureText(text, OPEN_FAILURE_CAPACITY, u"");
+    EXPECT_EQ(u"Error running ShellExecute()", std::u16string(text));
 }
 
 TEST(OpenFailureText, CutsALongTargetAndKeepsTheParenthesis)
 {
-    std::string target(5000, 'x');
-    char text[OPEN_FAILURE_CAPACITY + 16];
-    memset(text, '#', sizeof text);
+    std::u16string target(5000, u'x');
+    Unit text[OPEN_FAILURE_CAPACITY + 16];
+    for (Unit& unit : text)
+        unit = '#';
     ComposeOpenFailureText(text, OPEN_FAILURE_CAPACITY, target.c_str());
-    std::string shown = text;
+    std::u16string shown = text;
     EXPECT_EQ(OPEN_FAILURE_CAPACITY - 1, shown.size());
-    EXPECT_EQ(')', shown.back());
-    EXPECT_EQ('#', text[OPEN_FAILURE_CAPACITY]);  // nothing written behind the buffer
+    EXPECT_EQ(u')', shown.back());
+    EXPECT_EQ(u'#', text[OPEN_FAILURE_CAPACITY]);  // nothing written behind the buffer
+
+    // A cut that would fall between the halves of a pair drops the pair.
+    std::u16string prefix = u"Error running ShellExecute(";
+    unsigned room = OPEN_FAILURE_CAPACITY - prefix.size() - 2;
+    std::u16string emoji = std::u16string(room - 1, u'y');
+    for (int i = 0; i < 10; ++i)
+        emoji += u"\U0001F600";
+    ComposeOpenFailureText(text, OPEN_FAILURE_CAPACITY, emoji.c_str());
+    EXPECT_EQ(prefix + std::u16string(room - 1, u'y') + u")", std::u16string(text));
 }
 
 }  // namespace

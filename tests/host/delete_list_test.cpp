@@ -1,31 +1,47 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "tests/host/units.h"
 #include "setup/delete_list_lines.h"
 
 namespace {
 
-// Walks a list read into a buffer of the programs' size and returns what
-// would be handed to the delete operation.
-std::vector<std::string> WalkList(const std::string& file)
+// One line as the walk hands it over: its bytes, or "<skipped>" when it was
+// too long or cut off in the middle of a unit.
+struct Walked {
+    ListEncoding encoding = LIST_ANSI;
+    std::vector<std::string> lines;
+};
+
+// Walks a list fed in pieces of the given size, as the reads would bring it.
+Walked WalkList(const std::string& file, unsigned pieceSize = DELETE_LIST_PIECE_SIZE)
 {
-    std::vector<char> content(DELETE_LIST_CAPACITY + 1, '#');
-    unsigned count = file.size() < DELETE_LIST_CAPACITY - 1 ? file.size() : DELETE_LIST_CAPACITY - 1;
-    memcpy(content.data(), file.data(), count);
-    content[count] = 0;
-    std::vector<std::string> names;
-    unsigned position = 0;
-    while (char* line = TakeDeleteListLine(content.data(), count, &position))
-        names.push_back(line);
-    EXPECT_EQ('#', content[DELETE_LIST_CAPACITY]);
-    return names;
+    ListLine line;
+    StartListLines(&line);
+    Walked walked;
+    auto take = [&] {
+        walked.lines.push_back(line.tooLong ? std::string("<skipped>")
+                                            : std::string((const char*)line.bytes, line.length));
+    };
+    for (size_t at = 0; at < file.size(); at += pieceSize) {
+        unsigned count = (unsigned)std::min<size_t>(pieceSize, file.size() - at);
+        std::vector<unsigned char> piece(file.begin() + at, file.begin() + at + count);
+        unsigned position = 0;
+        while (GatherListLine(&line, piece.data(), count, &position))
+            take();
+        EXPECT_EQ(count, position);
+    }
+    if (FinishListLines(&line))
+        take();
+    walked.encoding = line.encoding;
+    return walked;
 }
 
-using Names = std::vector<std::string>;
+using Lines = std::vector<std::string>;
 
-TEST(DeleteList, SplitsLinesAtLineFeedsAndNuls)
+TEST(DeleteList, SplitsAnsiLinesAtLineFeedsAndNuls)
 {
-    const struct { std::string file; Names names; } cases[] = {
+    const struct { std::string file; Lines lines; } cases[] = {
         {"", {}},
         {"C:\\a.txt\nC:\\b.txt\n", {"C:\\a.txt", "C:\\b.txt"}},
         {"C:\\a.txt\nC:\\b.txt", {"C:\\a.txt", "C:\\b.txt"}},
@@ -34,33 +50,129 @@ TEST(DeleteList, SplitsLinesAtLineFeedsAndNuls)
         {std::string("a\0b\n", 4), {"a", "b"}},
         {"\n\n", {"", ""}},
         {" spaced name \n", {" spaced name "}},
+        {"\xc4rger\n", {"\xc4rger"}},
+        {"\xef\xbb", {"\xef\xbb"}},  // half a mark is text
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.names, WalkList(c.file));
+    for (const auto& c : cases) {
+        for (unsigned pieceSize : {1u, 3u, DELETE_LIST_PIECE_SIZE}) {
+            Walked walked = WalkList(c.file, pieceSize);
+            EXPECT_EQ(LIST_ANSI, walked.encoding);
+            EXPECT_EQ(c.lines, walked.lines) << c.file << " in pieces of " << pieceSize;
+        }
+    }
 }
 
-TEST(DeleteList, UsesOnlyTheFirst4095Bytes)
+TEST(DeleteList, ReadsTheWholeListHoweverLong)
 {
-    std::string line = std::string(99, 'x') + "\n";  // 100 bytes a line
+    // 200 full paths, far more than one piece; the last one must not be
+    // cut short into the name of another file.
     std::string file;
-    for (int i = 0; i < 50; ++i)
-        file += line;
-    Names names = WalkList(file);
-    ASSERT_EQ(41u, names.size());
-    EXPECT_EQ(std::string(99, 'x'), names[39]);
-    // The line cut by the limit is used as far as it was read.
-    EXPECT_EQ(std::string(95, 'x'), names[40]);
+    Lines expected;
+    for (int i = 0; i < 200; ++i) {
+        std::string path = "C:\\App\\" + std::string(60, 'f') + std::to_string(i) + ".txt";
+        file += path + "\n";
+        expected.push_back(path);
+    }
+    file += "C:\\App\\report.txt.old";
+    expected.push_back("C:\\App\\report.txt.old");
+    ASSERT_GT(file.size(), 4095u * 3);
+    EXPECT_EQ(expected, WalkList(file).lines);
+    EXPECT_EQ(expected, WalkList(file, 7).lines);
+}
+
+TEST(DeleteList, SkipsALineTooLongForTheLineBufferWholeAndGoesOn)
+{
+    std::string fits(DELETE_LIST_LINE_CAPACITY, 'x');
+    std::string tooLong(DELETE_LIST_LINE_CAPACITY + 1, 'y');
+    std::string file = "C:\\a\n" + tooLong + "\n" + fits + "\nC:\\b\n" + tooLong;
+    Lines expected = {"C:\\a", "<skipped>", fits, "C:\\b", "<skipped>"};
+    EXPECT_EQ(expected, WalkList(file).lines);
+    EXPECT_EQ(expected, WalkList(file, 100).lines);
+}
+
+TEST(DeleteList, TakesTheUtf8MarkAndDropsIt)
+{
+    // The first piece of a list holds at least its first three bytes.
+    Walked walked = WalkList("\xef\xbb\xbf" "C:\\\xd0\x9f\n\xef\xbb\xbf" "b\n", 3);
+    EXPECT_EQ(LIST_UTF8, walked.encoding);
+    // Only the mark at the very start is one.
+    EXPECT_EQ((Lines{"C:\\\xd0\x9f", "\xef\xbb\xbf" "b"}), walked.lines);
+}
+
+std::string Utf16Bytes(const std::u16string& text)
+{
+    std::string bytes;
+    for (char16_t unit : text) {
+        bytes += (char)(unit & 0xff);
+        bytes += (char)(unit >> 8);
+    }
+    return bytes;
+}
+
+std::u16string TakeUtf16(const std::string& lineBytes, bool* valid)
+{
+    ListLine line;
+    StartListLines(&line);
+    line.encoding = LIST_UTF16;
+    line.tooLong = lineBytes == "<skipped>";
+    if (!line.tooLong) {
+        memcpy(line.bytes, lineBytes.data(), lineBytes.size());
+        line.length = (unsigned)lineBytes.size();
+    }
+    Unit path[260];
+    *valid = CopyUtf16Line(&line, path, 260);
+    return *valid ? std::u16string(path) : u"";
+}
+
+TEST(DeleteList, ReadsUtf16LinesEndingAtLineFeedOrNulUnits)
+{
+    // A line-feed byte inside a unit (U+010A, "Ċ") ends nothing.
+    std::u16string text = std::u16string(u"\uFEFFC:\\Пакет\\\U0001F600.txt\nC:\\\u010A\r")
+        + std::u16string(1, u'\0') + u"C:\\b";
+    std::string file = Utf16Bytes(text);
+    Walked walked = WalkList(file, 3);
+    EXPECT_EQ(LIST_UTF16, walked.encoding);
+    ASSERT_EQ(3u, walked.lines.size());
+    const std::u16string expected[] = {u"C:\\Пакет\\\U0001F600.txt", u"C:\\\u010A\r", u"C:\\b"};
+    for (int i = 0; i < 3; ++i) {
+        bool valid = false;
+        EXPECT_EQ(Utf8(expected[i]), Utf8(TakeUtf16(walked.lines[i], &valid)));
+        EXPECT_TRUE(valid);
+    }
+}
+
+TEST(DeleteList, RefusesUtf16LinesThatAreNoText)
+{
+    const struct { std::string line; bool valid; } cases[] = {
+        {Utf16Bytes(u"C:\\a"), true},
+        {Utf16Bytes(u"C:\\\U0001F600"), true},
+        {Utf16Bytes(std::u16string(1, u'\xD83D')), false},           // a high half alone
+        {Utf16Bytes(std::u16string(u"a\xDE00")), false},              // a low half alone
+        {Utf16Bytes(std::u16string(u"\xD83D" u"a")), false},
+        {Utf16Bytes(std::u16string(259, u'p')), true},
+        {Utf16Bytes(std::u16string(260, u'p')), false},               // does not fit a path
+        {"", false},
+        {"<skipped>", false},
+    };
+    for (const auto& c : cases) {
+        bool valid = !c.valid;
+        TakeUtf16(c.line, &valid);
+        EXPECT_EQ(c.valid, valid) << c.line.size();
+    }
+    // An odd last byte is half a unit: that line is skipped.
+    Walked walked = WalkList("\xff\xfe" + Utf16Bytes(u"a\nb") + "c");
+    EXPECT_EQ((Lines{Utf16Bytes(u"a"), "<skipped>"}), walked.lines);
 }
 
 TEST(DeleteList, ListPathMustFitAPathBuffer)
 {
-    char path[260];
-    ASSERT_TRUE(ComposeDeleteListPath(path, sizeof path, "C:\\users\\me\\Temp\\"));
-    EXPECT_STREQ("C:\\users\\me\\Temp\\quarn_install_delete_list.txt", path);
-    std::string longest = std::string(230, 't');
-    EXPECT_TRUE(ComposeDeleteListPath(path, sizeof path, longest.c_str()));
-    std::string tooLong = std::string(231, 't');
-    EXPECT_FALSE(ComposeDeleteListPath(path, sizeof path, tooLong.c_str()));
+    Unit path[260];
+    ASSERT_TRUE(ComposeDeleteListPath(path, 260, u"C:\\users\\Пётр\\Temp\\"));
+    EXPECT_EQ(u"C:\\users\\Пётр\\Temp\\quarn_install_delete_list.txt", std::u16string(path));
+    std::u16string longest(230, u't');
+    EXPECT_TRUE(ComposeDeleteListPath(path, 260, longest.c_str()));
+    std::u16string tooLong(231, u't');
+    EXPECT_FALSE(ComposeDeleteListPath(path, 260, tooLong.c_str()));
 }
 
 }  // namespace

@@ -1,44 +1,64 @@
 #include <gtest/gtest.h>
 #include <string>
-#include "tests/host/lead_bytes.h"
+#include <vector>
+#include "tests/host/units.h"
 #include "setup/folder_paths.h"
 
 namespace {
 
-TEST(FolderPaths, CutsToFolderThenParentLeavingTwoNuls)
+TEST(FolderPaths, CutsToFolderThenParent)
 {
-    char path[32] = "C:\\Apps\\Tool\\setup.exe";
-    char* folderEnd = CutToFolder(path, IsNeverLeadByte);
-    EXPECT_STREQ("C:\\Apps\\Tool\\", path);
+    std::u16string path = u"C:\\Пакет\\ソ\\setup.exe";
+    Unit* folderEnd = CutToFolder(&path[0]);
+    EXPECT_EQ(u"C:\\Пакет\\ソ\\", std::u16string(path.c_str()));
     *folderEnd = 0;
-    EXPECT_EQ(0, folderEnd[1]);  // the list form: folder, then two NULs
-    char* parentEnd = CutToFolder(path, IsNeverLeadByte);
-    EXPECT_STREQ("C:\\Apps\\", path);
+    Unit* parentEnd = CutToFolder(&path[0]);
+    EXPECT_EQ(u"C:\\Пакет\\", std::u16string(path.c_str()));
     *parentEnd = 0;
-    EXPECT_STREQ("C:\\Apps", path);
-    EXPECT_EQ(0, parentEnd[1]);
+    EXPECT_EQ(u"C:\\Пакет", std::u16string(path.c_str()));
+    std::u16string none = u"setup.exe";
+    EXPECT_EQ(nullptr, CutToFolder(&none[0]));
 }
 
-TEST(FolderPaths, CutsDoubleByteNamesAtRealBackslashes)
+TEST(FolderPaths, KnowsRootsInEveryForm)
 {
-    // A folder named with a character whose trail byte is 0x5C.
-    char path[] = "C:\\\x83\x5c\x83\x74\x83\x67\\setup.exe";
-    CutToFolder(path, IsShiftJisLeadByte);
-    EXPECT_STREQ("C:\\\x83\x5c\x83\x74\x83\x67\\", path);
-}
-
-TEST(FolderPaths, KnowsRoots)
-{
-    const struct { const char* folder; bool root; } cases[] = {
-        {"C:\\", true},
-        {"C:\\Apps\\", false},
-        {"\\\\server\\share\\", true},
-        {"\\\\server\\share\\Apps\\", false},
-        {"x\\", true},
-        {"C:\\\x83\x5c", true},  // one real backslash; the trail byte is none
+    const struct { std::u16string folder; bool root; } cases[] = {
+        {u"C:\\", true},
+        {u"C:\\Apps\\", false},
+        {u"\\\\server\\share\\", true},
+        {u"\\\\server\\share\\Apps\\", false},
+        {u"\\\\?\\C:\\", true},
+        {u"\\\\?\\C:\\Apps\\", false},
+        {u"\\\\?\\UNC\\server\\share\\", true},
+        {u"\\\\?\\UNC\\server\\share\\Apps\\", false},
+        {u"\\\\.\\C:\\", true},
+        {u"\\\\?\\Volume{12345678-0000-0000-0000-000000000000}\\", true},
+        {u"x\\", true},
+        {u"C:\\ソ\\", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.root, IsRootFolder(c.folder, IsShiftJisLeadByte)) << c.folder;
+        EXPECT_EQ(c.root, IsRootFolder(c.folder.c_str())) << Utf8(c.folder);
+}
+
+// What a folder search lists, and whether the folder then holds nothing.
+bool HoldsNothing(const std::vector<std::u16string>& listing)
+{
+    unsigned count = 0;
+    for (const std::u16string& name : listing)
+        if (!IsDotEntry(name.c_str()))
+            ++count;
+    return count == 0;
+}
+
+TEST(FolderPaths, CountsEntriesByNameNotByNumber)
+{
+    EXPECT_TRUE(HoldsNothing({u".", u".."}));
+    EXPECT_TRUE(HoldsNothing({}));  // a root or mount point with nothing in it
+    EXPECT_FALSE(HoldsNothing({u".", u"..", u"data"}));
+    // A mount point or a junction to a volume root lists no dot entries:
+    // two real files there are two files, not an empty folder.
+    EXPECT_FALSE(HoldsNothing({u"a.txt", u"b.txt"}));
+    EXPECT_FALSE(HoldsNothing({u"...", u".a"}));
 }
 
 }  // namespace

@@ -1,45 +1,48 @@
 #include <gtest/gtest.h>
 #include <string>
+#include "tests/host/units.h"
 #include "common/tail.h"
 
 namespace {
 
 struct TailCase {
     const char* name;
-    std::string line;
-    std::string tail;
+    std::u16string line;
+    std::u16string tail;
 };
 
 const TailCase TAIL_CASES[] = {
-    {"name alone", "setup.exe", ""},
-    {"quoted path with blanks", "\"C:\\Program Files\\Tool\\setup.exe\" +abc", "+abc"},
-    {"quote directly followed by text", "\"C:\\x\\Kestrowind.exe\"=Hello", "=Hello"},
-    {"unclosed quote", "\"C:\\x y\\setup.exe +abc", ""},
-    {"blank, tab, blank", "setup \t -", "-"},
-    {"hand-off line", "C:\\Temp\\Del1A.tmp 124 \"C:\\Apps\\Tool\\setup.exe\"",
-     "124 \"C:\\Apps\\Tool\\setup.exe\""},
-    {"quoted hand-off line", "\"C:\\Temp dir\\Del1A.tmp\" 124 \"C:\\A\\setup.exe\"",
-     "124 \"C:\\A\\setup.exe\""},
-    {"trailing blanks stay", "setup =hi  ", "=hi  "},
-    {"only blanks behind the name", "setup   ", ""},
-    {"leading blank: empty name", " setup.exe =x", "setup.exe =x"},
-    {"control characters are blanks", "setup\x01\x1f=x", "=x"},
-    {"quotes inside the tail stay", "setup %\"a b\"", "%\"a b\""},
-    {"empty line", "", ""},
-    {"only a quote", "\"", ""},
-    // Bytes from 0x80 up are letters of the ANSI code page.
-    {"high byte inside a name", "C:\\\xc4rger\\Kestrowind.exe Hallo", "Hallo"},
-    {"high byte opens the tail", "Kestrowind \xc4rger", "\xc4rger"},
-    {"high byte opens the name", "\xe9t\xe9.exe x", "x"},
+    {"name alone", u"setup.exe", u""},
+    {"quoted path with blanks", u"\"C:\\Program Files\\Tool\\setup.exe\" +abc", u"+abc"},
+    {"quote directly followed by text", u"\"C:\\x\\Kestrowind.exe\"=Hello", u"=Hello"},
+    {"unclosed quote", u"\"C:\\x y\\setup.exe +abc", u""},
+    {"blank, tab, blank", u"setup \t -", u"-"},
+    {"hand-off line", u"C:\\Temp\\Del1A.tmp 124 \"C:\\Apps\\Tool\\setup.exe\"",
+     u"124 \"C:\\Apps\\Tool\\setup.exe\""},
+    {"quoted hand-off line", u"\"C:\\Temp dir\\Del1A.tmp\" 124 \"C:\\A\\setup.exe\"",
+     u"124 \"C:\\A\\setup.exe\""},
+    {"trailing blanks stay", u"setup =hi  ", u"=hi  "},
+    {"only blanks behind the name", u"setup   ", u""},
+    {"leading blank: empty name", u" setup.exe =x", u"setup.exe =x"},
+    {"control characters are blanks", u"setup\x01\x1f=x", u"=x"},
+    {"quotes inside the tail stay", u"setup %\"a b\"", u"%\"a b\""},
+    {"empty line", u"", u""},
+    {"only a quote", u"\"", u""},
+    // Every unit above the blank is part of a name, in any language.
+    {"letters inside a name", u"C:\\Ärger\\Пакет\\Kestrowind.exe Hallo", u"Hallo"},
+    {"letters open the tail", u"Kestrowind Ärger 中文", u"Ärger 中文"},
+    {"letter opens the name", u"été.exe x", u"x"},
+    {"letter beyond U+FFFF in the name", u"C:\\\U0001F600\\setup.exe =x", u"=x"},
+    {"no-break space is a letter", u"setup\u00a0=x y", u"y"},
 };
 
 class TailTable : public ::testing::TestWithParam<TailCase> {};
 
 TEST_P(TailTable, FindsTheTextBehindTheProgramName)
 {
-    std::string line = GetParam().line;
-    char* tail = FindCommandLineTail(&line[0]);
-    EXPECT_EQ(GetParam().tail, std::string(tail));
+    std::u16string line = GetParam().line;
+    Unit* tail = FindCommandLineTail(&line[0]);
+    EXPECT_EQ(Utf8(GetParam().tail), Utf8(tail));
     // The tail is a pointer into the line, not a copy.
     EXPECT_GE(tail, &line[0]);
     EXPECT_LE(tail, &line[0] + line.size());

@@ -84,7 +84,7 @@ std::string TenKilobytesOfLines()
     std::string list = "{data}\\a.txt\n";
     while (list.size() < 10000)
         list += "C:\\nothing\\" + std::string(80, 'n') + "\n";
-    return list + "{data}\\b.txt\n";  // past the 4095 bytes that are read
+    return list + "{data}\\b.txt\n";  // far behind the first read
 }
 
 const ListCase LIST_CASES[] = {
@@ -93,7 +93,8 @@ const ListCase LIST_CASES[] = {
     {"names_a_file_in_use", "{data}\\held.txt\n{data}\\b.txt\n", {"a.txt", "held.txt", "ro.txt", "sub/"}},
     {"names_nonexistent_files", "C:\\no\\such.txt\n\n{data}\\zzz\n", ALL_DATA},
     {"line_of_300_characters", std::string(300, 'L') + "\n{data}\\a.txt", {"b.txt", "held.txt", "ro.txt", "sub/"}},
-    {"ten_kilobytes_of_lines", TenKilobytesOfLines(), {"b.txt", "held.txt", "ro.txt", "sub/"}},
+    // The whole list is read, however long.
+    {"ten_kilobytes_of_lines", TenKilobytesOfLines(), {"held.txt", "ro.txt", "sub/"}},
     {"nul_bytes", std::string("{data}\\a.txt\0\0{data}\\b.txt\0", 28), {"held.txt", "ro.txt", "sub/"}},
     {"only_line_feeds", "\n\n\n\n", ALL_DATA},
     // Passed on as they stand: a leading blank makes a relative name that

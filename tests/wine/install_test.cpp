@@ -257,11 +257,16 @@ TEST_P(DriveRoot, IsNeverOffered)
     Package package{scratch, folder, scratch + "\\tmp", scratch + "\\record.txt"};
     fs::create_directories(HostPath(package.temp));
     Launch launch = StartSetup(package, "");
+    // Started from another folder of the same drive: a bare "T:" would be
+    // that folder, not the root.
+    launch.cwd = "T:\\empty";
     // Only a program folder of its own has the engine removed with it.
     GiveEngineList(launch, package, c.programFolder.empty() ? "" : folder + "\\run.exe\n");
     Outcome outcome = RunProgram(launch);
     EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
     EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ(Record("run.exe --install ", c.programFolder.empty() ? "T:\\" : folder),
+              ReadFile(HostPath(package.record)));
     EXPECT_EQ(c.after, ListTree(drive));
 }
 
