@@ -68,7 +68,7 @@ endfunction()
 
 add_program(setup
   setup/main.cpp setup/installer.cpp setup/delete_list.cpp
-  setup/handoff.cpp setup/worker.cpp setup/processes.cpp setup/system_paths.cpp
+  setup/handoff.cpp setup/worker.cpp setup/processes.cpp setup/system_paths.cpp setup/file_removal.cpp
   setup/commands.cpp setup/command_lines.cpp setup/delete_list_lines.cpp
   setup/folder_paths.cpp)
 add_program(Kestrowind popper/main.cpp)

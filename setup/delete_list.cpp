@@ -3,8 +3,12 @@
 #include "command_lines.h"
 #include "delete_list_lines.h"
 
-// Results of DeleteFileW are not examined in this file: a listed file that is
-// missing or in use simply stays, and the walk goes on.
+// How long the whole pass may wait for files that are in use: it runs
+// before setup ends, so the user waits for it.
+static const DWORD LIST_PASS_BOUND = 2000;
+
+// Results of deletions are not examined in this file: a listed file that is
+// missing or stays in use simply stays, and the walk goes on.
 
 // The line as a path. ANSI and UTF-8 lines go through the system's converter,
 // which refuses a sequence that is not valid in the encoding: such a line is
@@ -24,16 +28,17 @@ static bool ConvertListLine(const ListLine* line, wchar_t* path)
     return true;
 }
 
-static void DeleteListedFile(const ListLine* line)
+static void DeleteListedFile(const ListLine* line, DWORD deadline)
 {
     wchar_t path[PATH_CAPACITY];
     if (ConvertListLine(line, path))
-        DeleteFileW(path);
+        DeleteFileUntil(path, deadline);
 }
 
 // Reads the whole list in pieces; false when a read fails.
 static bool DeleteListedFiles(HANDLE list)
 {
+    DWORD deadline = GetTickCount() + LIST_PASS_BOUND;
     ListLine line;
     StartListLines(&line);
     unsigned char piece[DELETE_LIST_PIECE_SIZE];
@@ -45,10 +50,10 @@ static bool DeleteListedFiles(HANDLE list)
             break;
         unsigned position = 0;
         while (GatherListLine(&line, piece, count, &position))
-            DeleteListedFile(&line);
+            DeleteListedFile(&line, deadline);
     }
     if (FinishListLines(&line))
-        DeleteListedFile(&line);
+        DeleteListedFile(&line, deadline);
     return true;
 }
 

@@ -25,8 +25,9 @@ int SetupMain(HINSTANCE, HINSTANCE, wchar_t* tail, int)
         ShowMessageF(MB_OK, L"%s", FindCommandRest(tail));
         return 0;
     case COMMAND_REMOVE:
-        RunRemovalWorker(tail);
-        return 0;
+        // A tail that is no hand-off ends with "invalid parameter": a
+        // deployment tool trying "setup /S" must not record a success.
+        return RunRemovalWorker(tail);
     }
     return 0;
 }

@@ -7,13 +7,21 @@ void OpenWithShell(const wchar_t* target);
 int RunInstaller(const wchar_t* tail);
 void ProcessDeleteList();
 void HandOffRemoval();
-void RunRemovalWorker(wchar_t* tail);
+int RunRemovalWorker(wchar_t* tail);
 
 // Starts a program that inherits this process's inheritable handles, its
 // environment and its current folder; false when the system refuses.
 bool StartProcess(const wchar_t* application, wchar_t* commandLine, DWORD flags,
                   PROCESS_INFORMATION* process);
 void CloseProcessHandles(PROCESS_INFORMATION* process);
+
+// Clears a file's or folder's read-only mark, and only that mark. Returns
+// the attributes it had, or INVALID_FILE_ATTRIBUTES for no such path.
+DWORD ClearReadOnly(const wchar_t* path);
+// Deletes a file, its read-only mark cleared first, retrying while the
+// system answers "in use" or "access denied" until the deadline (a
+// GetTickCount value) has passed. A folder is never deleted here.
+bool DeleteFileUntil(const wchar_t* path, DWORD deadline);
 
 // The running program's full path; false when it does not fit.
 bool FetchProgramPath(wchar_t* path);

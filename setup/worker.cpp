@@ -6,6 +6,9 @@
 #include "folder_paths.h"
 #include "../common/text.h"
 
+// How long the worker retries deleting setup's file while it is in use.
+static const DWORD SETUP_DELETE_BOUND = 5000;
+
 // Results of RemoveDirectoryW and of the final start of the command
 // processor are not examined: what cannot be removed stays.
 
@@ -47,6 +50,7 @@ static bool FolderHoldsNothing(const wchar_t* folder)
 // deleted with it. The shell is told, so open windows of it close.
 static bool RemoveFolder(const wchar_t* folder)
 {
+    ClearReadOnly(folder);
     if (!RemoveDirectoryW(folder))
         return false;
     SHChangeNotify(SHCNE_RMDIR, SHCNF_PATHW, folder, 0);
@@ -77,18 +81,20 @@ static DWORD WaitStayingIdle(HANDLE launcher)
     }
 }
 
-// True once the launching setup has ended. A number that names no process
-// (someone typed "setup 7 ...") ends the work before anything is deleted,
-// and so does one that names this process, whose end would never come.
-static bool WaitForLauncher(HANDLE launcher)
+// A number that names no process (someone typed "setup 7 ...") is no
+// hand-off, and neither is one that names this process, whose end would
+// never come.
+static bool NamesAnotherProcess(HANDLE launcher)
 {
     DWORD launcherId = GetProcessId(launcher);
-    if (launcherId == 0 || launcherId == GetCurrentProcessId())
-        return false;
+    return launcherId != 0 && launcherId != GetCurrentProcessId();
+}
+
+// True once the launching setup has ended.
+static bool WaitForLauncher(HANDLE launcher)
+{
     DrainMessages();
-    DWORD result = WaitStayingIdle(launcher);
-    CloseHandle(launcher);
-    return result == WAIT_OBJECT_0;
+    return WaitStayingIdle(launcher) == WAIT_OBJECT_0;
 }
 
 // A folder that is any process's current folder cannot be removed, and this
@@ -140,16 +146,30 @@ static void ReleaseOwnFile()
         CloseProcessHandles(&last);
 }
 
-void RunRemovalWorker(wchar_t* tail)
+// Deletes setup's file, then clears away its folders. Nobody waits for the
+// worker, so it may wait longer than the delete-list pass for a scanner
+// that holds the file.
+static void RemoveSetup(wchar_t* programPath)
+{
+    LeaveProgramFolder();
+    // Only once setup's own file is gone is there anything to clear away.
+    if (DeleteFileUntil(programPath, GetTickCount() + SETUP_DELETE_BOUND))
+        RemoveProgramFolders(programPath);
+}
+
+int RunRemovalWorker(wchar_t* tail)
 {
     HandOff handOff;
     if (!ReadHandOffTail(tail, &handOff))
-        return;
-    if (!WaitForLauncher((HANDLE)(INT_PTR)handOff.processHandle))
-        return;
-    LeaveProgramFolder();
-    // Only once setup's own file is gone is there anything to clear away.
-    if (DeleteFileW(handOff.programPath))
-        RemoveProgramFolders(handOff.programPath);
+        return ERROR_INVALID_PARAMETER;
+    HANDLE launcher = (HANDLE)(INT_PTR)handOff.processHandle;
+    if (!NamesAnotherProcess(launcher))
+        return ERROR_INVALID_PARAMETER;
+    // This is setup's own copy from here on: every way out hands the copy's
+    // file on, or it would stay in the temporary folder.
+    if (WaitForLauncher(launcher))
+        RemoveSetup(handOff.programPath);
+    CloseHandle(launcher);
     ReleaseOwnFile();
+    return 0;
 }

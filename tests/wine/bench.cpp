@@ -169,6 +169,8 @@ Outcome RunProgram(const Launch& launch)
         if (fields.size() == 5 && fields[0] == "box")
             outcome.boxes.push_back(
                 {Unescape(fields[1]), Unescape(fields[2]), fields[3], fields[4]});
+        else if (fields.size() == 3 && fields[0] == "time")
+            outcome.endedAfter = std::stod(fields[1]);
         else if (fields.size() == 2 && fields[0] == "exit")
             outcome.exitCode = std::stol(fields[1]);
         else if (text == "timeout")

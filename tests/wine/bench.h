@@ -38,6 +38,7 @@ struct Outcome {
     std::vector<Box> boxes;
     long exitCode = -1;
     bool timedOut = false;
+    double endedAfter = -1;  // milliseconds from the start until the program ended
     std::string output;  // what the launcher printed
 };
 

@@ -89,7 +89,8 @@ std::string TenKilobytesOfLines()
 
 const ListCase LIST_CASES[] = {
     {"names_a_folder", "{data}\\sub\n{data}\\a.txt\n", {"b.txt", "held.txt", "ro.txt", "sub/"}},
-    {"names_a_read_only_file", "{data}\\ro.txt\n", ALL_DATA},
+    // The engine asked for exactly that file: its read-only mark is cleared.
+    {"names_a_read_only_file", "{data}\\ro.txt\n", {"a.txt", "b.txt", "held.txt", "sub/"}},
     {"names_a_file_in_use", "{data}\\held.txt\n{data}\\b.txt\n", {"a.txt", "held.txt", "ro.txt", "sub/"}},
     {"names_nonexistent_files", "C:\\no\\such.txt\n\n{data}\\zzz\n", ALL_DATA},
     {"line_of_300_characters", std::string(300, 'L') + "\n{data}\\a.txt", {"b.txt", "held.txt", "ro.txt", "sub/"}},
@@ -173,8 +174,8 @@ const LongTailCase LONG_TAIL_CASES[] = {
     {"open", "%C:\\" + std::string(900, 'q'),
      {{"ShellExecute", "Error running ShellExecute(C:\\" + std::string(900, 'q') + ")", "OK", "icon"}}, 0,
      false},
-    {"worker", "7" + HUGE, {}, 0, false},
-    {"worker_quoted", "7 \"" + HUGE + "\"", {}, 0, false},
+    {"worker", "7" + HUGE, {}, 87, false},
+    {"worker_quoted", "7 \"" + HUGE + "\"", {}, 87, false},
 };
 
 class LongTail : public ::testing::TestWithParam<LongTailCase> {};

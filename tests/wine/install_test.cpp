@@ -162,28 +162,15 @@ TEST(SelfRemoval, StaysWhenTheTemporaryFolderIsTooLong)
 TEST(SelfRemoval, HandsItsOwnFileToTheSystemCommandProcessor)
 {
     Package package = MakePackage("command_processor");
-    fs::path processor = HostPath("C:\\windows\\system32\\cmd.exe");
-    fs::path saved = processor;
-    saved += ".saved";
-    fs::rename(processor, saved);
-    struct Restore {
-        fs::path processor, saved;
-        ~Restore() { fs::remove(processor); fs::rename(saved, processor); }
-    } restore{processor, saved};
-    fs::copy_file(HostPath("C:\\bench\\engine.exe"), processor);
-    fs::copy_file(HostPath("C:\\bench\\engine.exe"), HostPath(package.temp + "\\cmd.exe"));
     Launch launch = StartSetup(package, "");
-    launch.env.push_back({"ENGINE_RECORD_MODULE", "1"});
+    RecordingCommandProcessor recorder(launch);
+    fs::copy_file(HostPath("C:\\bench\\engine.exe"), HostPath(package.temp + "\\cmd.exe"));
     GiveEngineList(launch, package, package.folder + "\\run.exe\n");
-    // Wine runs its own command processor unless told to load the file.
-    launch.dllOverrides = "cmd.exe=n";
     Outcome outcome = RunProgram(launch);
     EXPECT_EQ(0, outcome.exitCode) << outcome.output;
     std::string engine = Record("run.exe --install ", package.folder) + "module="
         + Escape(package.folder + "\\run.exe") + "\n";
-    std::string processorRun = Record("cmd.exe /d /c exit", package.temp) + "module="
-        + Escape("C:\\windows\\system32\\cmd.exe") + "\n";
-    EXPECT_EQ(engine + processorRun, ReadFile(HostPath(package.record)));
+    EXPECT_EQ(engine + ProcessorRecord(package), ReadFile(HostPath(package.record)));
     // No copy is left; the recorder, being the stand-in engine with the
     // engine's settings, writes a delete list of its own.
     EXPECT_EQ(Entries({"cmd.exe", "quarn_install_delete_list.txt"}), ListTree(HostPath(package.temp)));
@@ -215,7 +202,7 @@ TEST(Worker, TypedTailsThatAreNoHandOffDeleteNothing)
     WriteFile(HostPath(package.root + "\\Apps\\file"), "x");
     std::set<std::string> before = ListTree(HostPath(package.root));
     const std::string tails[] = {
-        "/?", "12", "7", "12345678901234567890", "7 \"C:\\\"", "7 \"x\"",
+        "/?", "/S", "/quiet", "12", "7", "12345678901234567890", "7 \"C:\\\"", "7 \"x\"",
         "7 \"" + package.folder + "\"",
         "7 \"" + package.folder + "\\setup.exe\"",
         "4 \"" + package.root + "\\Apps\\file\"",
@@ -227,7 +214,8 @@ TEST(Worker, TypedTailsThatAreNoHandOffDeleteNothing)
     for (const std::string& tail : tails) {
         Outcome outcome = RunProgram(StartSetup(package, tail));
         EXPECT_TRUE(outcome.boxes.empty()) << tail.substr(0, 60) << outcome.output;
-        EXPECT_EQ(0, outcome.exitCode) << tail.substr(0, 60);
+        // ERROR_INVALID_PARAMETER: a tool that tries "setup /S" sees a failure.
+        EXPECT_EQ(87, outcome.exitCode) << tail.substr(0, 60);
         EXPECT_EQ(before, ListTree(HostPath(package.root))) << tail.substr(0, 60);
     }
 }

@@ -1,4 +1,7 @@
 #include "package.h"
+#include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
 
 Package MakePackage(const std::string& name, const std::string& programFolder,
                     const std::string& tempFolder)
@@ -44,3 +47,38 @@ std::set<std::string> Entries(std::initializer_list<std::string> names)
     return std::set<std::string>(names);
 }
 
+
+void HoldFile(const std::string& path, int milliseconds)
+{
+    Launch holder{"C:\\bench\\engine.exe", "engine.exe"};
+    holder.env = {{"ENGINE_HOLD", path}, {"ENGINE_HOLD_MS", std::to_string(milliseconds)}};
+    StartInBackground(holder);
+    fs::path marker = HostPath(path + ".held");
+    for (int i = 0; i < 200 && !fs::exists(marker); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(fs::exists(marker)) << path;
+    fs::remove(marker);
+}
+
+RecordingCommandProcessor::RecordingCommandProcessor(Launch& launch)
+    : processor(HostPath("C:\\windows\\system32\\cmd.exe"))
+{
+    saved = processor;
+    saved += ".saved";
+    fs::rename(processor, saved);
+    fs::copy_file(HostPath("C:\\bench\\engine.exe"), processor);
+    launch.env.push_back({"ENGINE_RECORD_MODULE", "1"});
+    launch.dllOverrides = "cmd.exe=n";
+}
+
+RecordingCommandProcessor::~RecordingCommandProcessor()
+{
+    fs::remove(processor);
+    fs::rename(saved, processor);
+}
+
+std::string ProcessorRecord(const Package& package)
+{
+    return Record("cmd.exe /d /c exit", package.temp) + "module="
+        + Escape("C:\\windows\\system32\\cmd.exe") + "\n";
+}

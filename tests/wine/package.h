@@ -30,5 +30,22 @@ std::string Record(const std::string& cmdline, const std::string& cwd);
 
 std::set<std::string> Entries(std::initializer_list<std::string> names);
 
+// Keeps a file open without delete sharing, from a process of its own, for
+// the given time; returns once the file is held.
+void HoldFile(const std::string& path, int milliseconds);
+
+// Puts a recorder in place of the system's command processor for the life
+// of this record: it appends its command line, folder and own path to the
+// launch's engine record. Wine runs its built-in processor unless told to
+// load the file, so the launch is told.
+struct RecordingCommandProcessor {
+    explicit RecordingCommandProcessor(Launch& launch);
+    ~RecordingCommandProcessor();
+    fs::path processor, saved;
+};
+
+// What the recorder writes when the removal copy hands its file on.
+std::string ProcessorRecord(const Package& package);
+
 // What the user sees when the engine reports a failure.
 inline const Box FAILED_BOX = {"Setup Failure", "Setup is not successful", "OK", "none"};

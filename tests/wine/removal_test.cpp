@@ -1,0 +1,97 @@
+// Self-removal on real machines: read-only files, files a scanner holds for
+// a moment, and the copy's file always handed on.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include "bench.h"
+#include "package.h"
+
+namespace {
+
+// Wine keeps the read-only mark as missing write permission.
+void MakeReadOnly(const std::string& path)
+{
+    chmod(HostPath(path).c_str(), 0444);
+}
+
+TEST(ReadOnly, APackageFromADiscRemovesItselfCompletely)
+{
+    Package package = MakePackage("read_only");
+    MakeReadOnly(package.folder + "\\setup.exe");
+    MakeReadOnly(package.folder + "\\run.exe");
+    WriteFile(HostPath(package.root + "\\data.txt"), "listed");
+    MakeReadOnly(package.root + "\\data.txt");
+    WriteFile(HostPath(package.root + "\\kept.txt"), "not listed");
+    MakeReadOnly(package.root + "\\kept.txt");
+    Launch launch = StartSetup(package, "");
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n" + package.root + "\\data.txt\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ(Entries({"kept.txt", "list.txt", "record.txt", "tmp/"}), ListTree(HostPath(package.root)));
+    // Nothing else is touched: a file that was not listed keeps its mark.
+    struct stat kept;
+    ASSERT_EQ(0, stat(HostPath(package.root + "\\kept.txt").c_str(), &kept));
+    EXPECT_EQ(0444u, kept.st_mode & 0777);
+}
+
+struct HoldCase {
+    const char* name;
+    bool holdSetup;       // setup.exe, else a listed file
+    int holdMilliseconds;
+    bool removed;
+};
+
+const HoldCase HOLD_CASES[] = {
+    {"listed_file_held_briefly", false, 1000, true},
+    {"listed_file_held_past_the_bound", false, 9000, false},
+    {"setup_held_briefly", true, 2000, true},
+    {"setup_held_past_the_bound", true, 9000, false},
+};
+
+class ShortLock : public ::testing::TestWithParam<HoldCase> {};
+
+// A scanner or indexer that opens a file for a moment right after a program
+// ends: deletes are retried within a bound (2 s for the delete list, which
+// the user waits for; 5 s for setup.exe in the worker, which nobody waits
+// for), and the copy's file is handed on whatever happened.
+TEST_P(ShortLock, IsWaitedOutWithinItsBound)
+{
+    const HoldCase& c = GetParam();
+    Package package = MakePackage(c.name);
+    std::string data = package.root + "\\data.txt";
+    WriteFile(HostPath(data), "listed");
+    Launch launch = StartSetup(package, "");
+    RecordingCommandProcessor recorder(launch);
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n" + data + "\n");
+    std::string held = c.holdSetup ? package.folder + "\\setup.exe" : data;
+    HoldFile(held, c.holdMilliseconds);
+    Outcome outcome = RunProgram(launch);
+    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ(!c.removed, fs::exists(HostPath(held)));
+    // setup itself ends within the delete list's bound and its usual time.
+    EXPECT_LT(outcome.endedAfter, c.holdSetup ? 1500 : 2000 + 1500) << outcome.output;
+    std::string record = ReadFile(HostPath(package.record));
+    EXPECT_NE(std::string::npos, record.find(ProcessorRecord(package))) << record;
+    if (c.holdSetup && c.removed) {
+        EXPECT_FALSE(fs::exists(HostPath(package.root + "\\Apps")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, ShortLock, ::testing::ValuesIn(HOLD_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HandOn, ATailThatIsNoHandOffStartsNoCommandProcessor)
+{
+    Package package = MakePackage("no_hand_off");
+    for (std::string tail : {std::string("/S"), "7 \"" + package.folder + "\\setup.exe\""}) {
+        Launch launch = StartSetup(package, tail);
+        RecordingCommandProcessor recorder(launch);
+        Outcome outcome = RunProgram(launch);
+        EXPECT_EQ(87, outcome.exitCode) << outcome.output;
+        EXPECT_FALSE(fs::exists(HostPath(package.record))) << tail;
+        EXPECT_TRUE(fs::exists(HostPath(package.folder + "\\setup.exe")));
+    }
+}
+
+}  // namespace
