@@ -60,7 +60,7 @@ function(add_program name)
   target_link_options(${name} PRIVATE ${PROGRAM_LINK_OPTIONS}
     -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
   # libgcc brings ___chkstk_ms for frames over 4 KiB.
-  target_link_libraries(${name} PRIVATE kernel32 user32 shell32 gcc)
+  target_link_libraries(${name} PRIVATE kernel32 user32 shell32 advapi32 gcc)
   set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX
     LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/compact.ld)
   install(TARGETS ${name} RUNTIME DESTINATION .)
@@ -68,7 +68,7 @@ endfunction()
 
 add_program(setup
   setup/main.cpp setup/installer.cpp setup/delete_list.cpp
-  setup/handoff.cpp setup/worker.cpp setup/processes.cpp setup/system_paths.cpp setup/file_removal.cpp
+  setup/handoff.cpp setup/worker.cpp setup/processes.cpp setup/system_paths.cpp setup/file_removal.cpp setup/list_trust.cpp
   setup/commands.cpp setup/command_lines.cpp setup/delete_list_lines.cpp
   setup/folder_paths.cpp)
 add_program(Kestrowind popper/main.cpp)

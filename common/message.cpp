@@ -4,6 +4,25 @@
 #include "program.h"
 #include "text.h"
 
+// A box on an invisible station is never seen and never answered: the
+// program would wait until whoever started it gives up, often an hour
+// later, and the real outcome would be lost.
+static bool CanShowBoxes()
+{
+    USEROBJECTFLAGS flags;
+    DWORD needed = 0;
+    if (!GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof flags,
+                                   &needed))
+        return true;
+    return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
+void ShowBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned style)
+{
+    if (CanShowBoxes())
+        MessageBoxW(owner, text, caption, style);
+}
+
 void ShowMessageF(unsigned style, const wchar_t* format, ...)
 {
     // wvsprintfW cannot be told a buffer size; it stops at its own limit of
@@ -15,5 +34,5 @@ void ShowMessageF(unsigned style, const wchar_t* format, ...)
     wvsprintfW(formatted, format, values);
     va_end(values);
     CutText(formatted, MESSAGE_TEXT_CAPACITY - 1);
-    MessageBoxW(GetFocus(), formatted, PROGRAM_CAPTION, style);
+    ShowBox(GetFocus(), formatted, PROGRAM_CAPTION, style);
 }

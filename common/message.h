@@ -1,4 +1,5 @@
 #pragma once
+#include <windows.h>
 
 // The formatter writes at most this much, its NUL included.
 const unsigned FORMATTER_LIMIT = 1024;
@@ -8,3 +9,8 @@ const unsigned MESSAGE_TEXT_CAPACITY = 256;
 // Formats with the system's wsprintf language and shows the result in a box
 // under the program's caption; style is MessageBoxW's buttons and icon.
 void ShowMessageF(unsigned style, const wchar_t* format, ...);
+
+// Shows a box, or nothing where nobody could see or answer it: on a window
+// station that is not visible, such as a service's or a deployment tool's
+// process in session 0. The program then goes on as if OK was pressed.
+void ShowBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned style);

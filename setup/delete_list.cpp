@@ -57,24 +57,39 @@ static bool DeleteListedFiles(HANDLE list)
     return true;
 }
 
-void ProcessDeleteList()
+static bool ComposeListPath(wchar_t* listPath)
 {
     wchar_t tempFolder[PATH_CAPACITY];
+    return FetchTempFolder(tempFolder)
+        && ComposeDeleteListPath(listPath, PATH_CAPACITY, tempFolder);
+}
+
+// A list that exists before the engine starts cannot be this run's: it is
+// left by a run that ended early, or planted by someone who may write the
+// temporary folder (every user may write C:\Windows\Temp, setup's
+// temporary folder when it runs as SYSTEM). The engine writes a fresh one.
+void RemoveStaleDeleteList()
+{
     wchar_t listPath[PATH_CAPACITY];
-    if (!FetchTempFolder(tempFolder)
-        || !ComposeDeleteListPath(listPath, PATH_CAPACITY, tempFolder))
+    if (ComposeListPath(listPath))
+        DeleteFileW(listPath);
+}
+
+// Everything is decided on the one handle opened here, never by the name a
+// second time: the list can be swapped under its name in between.
+void ProcessDeleteList()
+{
+    wchar_t listPath[PATH_CAPACITY];
+    if (!ComposeListPath(listPath))
         return;
-    HANDLE list = CreateFileW(listPath, GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING,
+    HANDLE list = CreateFileW(listPath, GENERIC_READ | DELETE, FILE_SHARE_READ, 0, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, 0);
-    if (list == INVALID_HANDLE_VALUE) {
-        // A list we may not read may still be deletable; it must not be
-        // found again by a later run of another package.
-        DeleteFileW(listPath);
+    if (list == INVALID_HANDLE_VALUE)
         return;
+    // A list that is not ours to honour is not ours to delete either.
+    if (IsListTrusted(list) && DeleteListedFiles(list)) {
+        FILE_DISPOSITION_INFO disposition = { TRUE };
+        SetFileInformationByHandle(list, FileDispositionInfo, &disposition, sizeof disposition);
     }
-    bool read = DeleteListedFiles(list);
     CloseHandle(list);
-    // A list whose read failed stays, as it was found.
-    if (read)
-        DeleteFileW(listPath);
 }

@@ -2,6 +2,7 @@
 #include "setup.h"
 #include "command_lines.h"
 #include "folder_paths.h"
+#include "../common/message.h"
 #include "../common/text.h"
 
 static const wchar_t FAILURE_CAPTION[] = L"Setup Failure";
@@ -10,7 +11,7 @@ const unsigned FAILURE_TEXT_CAPACITY = 1024;
 
 static int ReportFailure(const wchar_t* text)
 {
-    MessageBoxW(0, text, FAILURE_CAPTION, MB_OK);
+    ShowBox(0, text, FAILURE_CAPTION, MB_OK);
     return 1;
 }
 
@@ -62,8 +63,10 @@ int RunInstaller(const wchar_t* tail)
     wchar_t enginePath[PATH_CAPACITY];
     DWORD error = PrepareEngineFolder(enginePath);
     DWORD exitCode = 0;
-    if (error == 0)
+    if (error == 0) {
+        RemoveStaleDeleteList();
         error = RunEngine(enginePath, command, &exitCode);
+    }
     if (error != 0)
         return ReportSystemFailure(error);
     if (exitCode != 0)

@@ -40,5 +40,5 @@ void OpenWithShell(const wchar_t* target)
         return;
     wchar_t text[OPEN_FAILURE_CAPACITY];
     ComposeOpenFailureText(text, OPEN_FAILURE_CAPACITY, target);
-    MessageBoxW(0, text, L"ShellExecute", MB_ICONWARNING);
+    ShowBox(0, text, L"ShellExecute", MB_ICONWARNING);
 }

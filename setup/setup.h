@@ -5,7 +5,11 @@
 int SetupMain(HINSTANCE instance, HINSTANCE previous, wchar_t* tail, int showCommand);
 void OpenWithShell(const wchar_t* target);
 int RunInstaller(const wchar_t* tail);
+void RemoveStaleDeleteList();
 void ProcessDeleteList();
+// True for a delete list, open for reading, that this run may honour: a
+// single name, and an owner setup trusts (or a volume that keeps none).
+bool IsListTrusted(HANDLE list);
 void HandOffRemoval();
 int RunRemovalWorker(wchar_t* tail);
 

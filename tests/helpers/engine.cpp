@@ -4,6 +4,9 @@
 //                     (the UTF-16 view, in UTF-8) and "cwd=" lines to
 //   ENGINE_RECORD_MODULE  when set, also a "module=" line: the program's own path
 //   ENGINE_LIST_FROM  file copied into the temporary folder as the delete list
+//   ENGINE_LIST_LINK  a second name for the delete list, made as a hard link
+//   ENGINE_PAUSE_FOR  after the list is written: makes "<path>.ready", then
+//                     waits (10 s at most) until <path> exists
 //   ENGINE_EXIT       exit code (decimal, or hex with 0x)
 //   ENGINE_CRASH      when set, ends by an access violation
 //   ENGINE_HOLD       file to keep open without delete sharing for
@@ -83,6 +86,16 @@ int main()
         GetTempPathW(MAX_PATH, list);
         wcscat(list, L"quarn_install_delete_list.txt");
         CopyFileW(from, list, FALSE);
+        wchar_t link[1024];
+        if (Setting(L"ENGINE_LIST_LINK", link, 1024))
+            CreateHardLinkW(link, list, 0);
+    }
+    if (const wchar_t* go = Setting(L"ENGINE_PAUSE_FOR", value, 1024)) {
+        wchar_t ready[1100];
+        swprintf(ready, 1100, L"%ls.ready", go);
+        CloseHandle(CreateFileW(ready, GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0));
+        for (int i = 0; i < 500 && GetFileAttributesW(go) == INVALID_FILE_ATTRIBUTES; ++i)
+            Sleep(20);
     }
     if (const wchar_t* held = Setting(L"ENGINE_HOLD", value, 1024)) {
         Hold(held);

@@ -100,7 +100,7 @@ TEST_F(Programs, OpenLooksUpARelativeNameFromTheInheritedFolder)
     EXPECT_NE(std::string::npos, record.find("\ncwd=C:\\x5copencase\n")) << record;
 }
 
-TEST_F(Programs, ImportOnlyTheThreeSystemLibraries)
+TEST_F(Programs, ImportOnlySystemLibraries)
 {
     for (const char* program : {"setup.exe", "Kestrowind.exe"}) {
         std::string command = "x86_64-w64-mingw32-objdump -p '" WINDOWS_BIN_DIR "/"
@@ -110,7 +110,7 @@ TEST_F(Programs, ImportOnlyTheThreeSystemLibraries)
         fgets(found, sizeof found, pipe);
         pclose(pipe);
         std::string expected = std::string(program) == "setup.exe"
-            ? "DLLName:KERNEL32.dllDLLName:SHELL32.dllDLLName:USER32.dll"
+            ? "DLLName:ADVAPI32.dllDLLName:KERNEL32.dllDLLName:SHELL32.dllDLLName:USER32.dll"
             : "DLLName:KERNEL32.dllDLLName:USER32.dll";
         EXPECT_EQ(expected, found) << program;
     }

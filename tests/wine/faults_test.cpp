@@ -23,10 +23,12 @@ TEST_P(EngineFault, IsReportedAndRemovesNothing)
     const EngineFaultCase& c = GetParam();
     Package package = MakePackage(c.name);
     Launch launch = StartSetup(package, "");
-    // A list from an earlier run stays: it is only read after a success.
+    // A list from an earlier run is never read: it is removed before the
+    // engine starts, and a failing engine writes none here.
     WriteFile(HostPath(package.temp + "\\quarn_install_delete_list.txt"), package.folder + "\\setup.exe\n");
     c.prepare(package, launch);
     std::set<std::string> before = ListTree(HostPath(package.root));
+    before.erase("tmp/quarn_install_delete_list.txt");
     Outcome outcome = RunProgram(launch);
     ASSERT_FALSE(outcome.timedOut) << outcome.output;
     EXPECT_EQ(std::vector<Box>{c.box}, outcome.boxes) << outcome.output;

@@ -57,9 +57,11 @@ TEST_P(EngineFailure, IsReportedAndRemovesNothing)
     GiveEngineList(launch, package, package.root + "\\data.txt\n");
     WriteFile(HostPath(package.root + "\\data.txt"), "user data");
     std::set<std::string> before = ListTree(HostPath(package.root));
-    // A list left by an engine that failed stays where it is.
+    // A list from an earlier run is removed before the engine starts; the
+    // list an engine that failed wrote stays where it is, unread.
     WriteFile(HostPath(package.temp + "\\quarn_install_delete_list.txt"), package.root + "\\data.txt\n");
-    before.insert("tmp/quarn_install_delete_list.txt");
+    if (!GetParam().exitCode.empty())
+        before.insert("tmp/quarn_install_delete_list.txt");
     Outcome outcome = RunProgram(launch);
     ASSERT_FALSE(outcome.timedOut) << outcome.output;
     EXPECT_EQ(std::vector<Box>{GetParam().box}, outcome.boxes) << outcome.output;

@@ -1,0 +1,122 @@
+// Where organisations deploy: a delete list someone else planted is never
+// honoured, and no box waits where nobody can press OK.
+#include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+#include "bench.h"
+#include "package.h"
+
+namespace {
+
+std::string ListPath(const Package& package)
+{
+    return package.temp + "\\quarn_install_delete_list.txt";
+}
+
+// A package whose engine lists run.exe and a data file, as a real one would.
+Launch StartListing(Package& package)
+{
+    WriteFile(HostPath(package.root + "\\data.txt"), "package data");
+    Launch launch = StartSetup(package, "");
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n" + package.root + "\\data.txt\n");
+    return launch;
+}
+
+// Wine derives a file's owner from its Unix owner: a file of another user
+// reads as owned by S-1-5-7, an account setup does not trust. The engine
+// pauses after writing its list while the list changes hands.
+TEST(PlantedList, OwnedByAnotherAccountIsNotHonoured)
+{
+    Package package = MakePackage("foreign_owner");
+    Launch launch = StartListing(package);
+    std::string go = package.root + "\\go";
+    launch.env.push_back({"ENGINE_PAUSE_FOR", go});
+    std::thread handOver([&] {
+        fs::path ready = HostPath(go + ".ready");
+        for (int i = 0; i < 400 && !fs::exists(ready); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        EXPECT_EQ(0, chown(HostPath(ListPath(package)).c_str(), 65534, 65534));
+        WriteFile(HostPath(go), "");
+    });
+    Outcome outcome = RunProgram(launch);
+    handOver.join();
+    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    // The list and what it names stay; setup still removes itself.
+    EXPECT_TRUE(fs::exists(HostPath(ListPath(package))));
+    EXPECT_TRUE(fs::exists(HostPath(package.root + "\\data.txt")));
+    EXPECT_EQ(Entries({"run.exe"}), ListTree(HostPath(package.folder)));
+}
+
+TEST(PlantedList, WithASecondNameIsNotHonoured)
+{
+    Package package = MakePackage("second_name");
+    Launch launch = StartListing(package);
+    launch.env.push_back({"ENGINE_LIST_LINK", package.root + "\\link.txt"});
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    EXPECT_TRUE(fs::exists(HostPath(ListPath(package))));
+    EXPECT_TRUE(fs::exists(HostPath(package.root + "\\data.txt")));
+    EXPECT_EQ(Entries({"run.exe"}), ListTree(HostPath(package.folder)));
+}
+
+TEST(PlantedList, LeftBeforeTheEngineStartsIsRemovedUnread)
+{
+    // A list from a run that ended early, or planted: it names another
+    // package's file, and this package's engine writes no list at all.
+    Package package = MakePackage("stale_list");
+    WriteFile(HostPath(package.root + "\\other package.txt"), "not this package's");
+    WriteFile(HostPath(ListPath(package)), package.root + "\\other package.txt\n");
+    Outcome outcome = RunProgram(StartSetup(package, ""));
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    EXPECT_TRUE(fs::exists(HostPath(package.root + "\\other package.txt")));
+    EXPECT_FALSE(fs::exists(HostPath(ListPath(package))));
+}
+
+struct StationCase {
+    const char* name;
+    std::string program;   // in C:\bench, or "package" for a package's setup
+    std::string tail;
+    std::string exitCode;  // the engine's
+    long expected;
+};
+
+const StationCase STATION_CASES[] = {
+    {"engine_fails", "package", "", "3", 1},
+    {"engine_missing", "package", "", "missing", 1},
+    {"arguments_too_long", "package", "+" + std::string(600, 'a'), "0", 1},
+    {"message", "setup.exe", "=Hello", "0", 0},
+    {"open_fails", "setup.exe", "%C:\\missing.txt", "0", 0},
+    {"popper", "Kestrowind.exe", "Hello", "0", 0},
+};
+
+class HiddenStation : public ::testing::TestWithParam<StationCase> {};
+
+// A window station made without the visible flag, as a service or a
+// process in session 0 has: every box is skipped, the program ends by
+// itself with the code it would have ended with after the box, and no box
+// appears on the desktop the launcher watches.
+TEST_P(HiddenStation, ShowsNoBoxAndEndsByItself)
+{
+    const StationCase& c = GetParam();
+    Launch launch;
+    if (c.program == "package") {
+        Package package = MakePackage(std::string("station_") + c.name);
+        if (c.exitCode == "missing")
+            fs::remove(HostPath(package.folder + "\\run.exe"));
+        launch = StartSetup(package, c.tail, c.exitCode);
+    } else {
+        launch = {"C:\\bench\\" + c.program, c.program + " " + c.tail};
+    }
+    launch.desktop = std::string("hidden_") + c.name + "\\desk";
+    Outcome outcome = RunProgram(launch);
+    ASSERT_FALSE(outcome.timedOut) << outcome.output;
+    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
+    EXPECT_EQ(c.expected, outcome.exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stations, HiddenStation, ::testing::ValuesIn(STATION_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
