@@ -11,6 +11,13 @@ bool ComposeEngineCommand(Unit* command, unsigned capacity, const Unit* tail)
         && AppendText(command, capacity, FindCommandRest(tail));
 }
 
+const Unit* FindEngineParameters(const Unit* command)
+{
+    while (*command != 0 && *command != ' ')
+        ++command;
+    return *command == ' ' ? command + 1 : command;
+}
+
 bool ComposeHandOffCommand(Unit* command, unsigned capacity, const Unit* copyPath,
                            int processHandle, const Unit* programPath)
 {

@@ -17,6 +17,11 @@ bool ComposeEngineCommand(Unit* command, unsigned capacity, const Unit* tail);
 bool ComposeHandOffCommand(Unit* command, unsigned capacity, const Unit* copyPath,
                            int processHandle, const Unit* programPath);
 
+// The engine's arguments within its command line: what follows the program
+// name and its blank, as the shell takes them when it starts the engine
+// with administrator rights.
+const Unit* FindEngineParameters(const Unit* command);
+
 struct HandOff {
     int processHandle;
     Unit* programPath;  // cut in place out of the tail

@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <shellapi.h>
 #include "setup.h"
 #include "command_lines.h"
 #include "folder_paths.h"
@@ -6,6 +7,8 @@
 #include "../common/text.h"
 
 static const wchar_t FAILURE_CAPTION[] = L"Setup Failure";
+// ERROR_ELEVATION_REQUIRED, which the mingw headers lack.
+static const DWORD ELEVATION_REQUIRED = 740;
 static const wchar_t ENGINE_NAME[] = L"run.exe";
 const unsigned FAILURE_TEXT_CAPACITY = 1024;
 
@@ -40,18 +43,55 @@ static DWORD PrepareEngineFolder(wchar_t* enginePath)
     return 0;
 }
 
+// An engine whose manifest asks for administrator rights cannot be started
+// by a plain process start: the system refuses with "elevation required".
+// The shell's elevation asks the user's consent and starts the same program
+// from the same folder with the same arguments; a declined prompt fails
+// with ERROR_CANCELLED, an ordinary failure.
+static bool StartElevated(const wchar_t* enginePath, const wchar_t* command, HANDLE* engine)
+{
+    wchar_t folder[PATH_CAPACITY];
+    CopyText(folder, PATH_CAPACITY, enginePath);
+    CutToFolder(folder);
+    SHELLEXECUTEINFOW start;
+    ZeroMemory(&start, sizeof start);
+    start.cbSize = sizeof start;
+    // No error box of the shell's own: setup reports the failure itself.
+    start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    start.lpVerb = L"runas";
+    start.lpFile = enginePath;
+    start.lpParameters = FindEngineParameters(command);
+    start.lpDirectory = folder;
+    start.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&start))
+        return false;
+    *engine = start.hProcess;
+    return true;
+}
+
+static bool StartEngine(const wchar_t* enginePath, wchar_t* command, HANDLE* engine)
+{
+    PROCESS_INFORMATION started;
+    if (StartProcess(enginePath, command, 0, &started)) {
+        CloseHandle(started.hThread);
+        *engine = started.hProcess;
+        return true;
+    }
+    return GetLastError() == ELEVATION_REQUIRED && StartElevated(enginePath, command, engine);
+}
+
 // Runs the engine to its end. Returns 0 with its exit code, or the system's
 // error code when it could not be started or its exit code not be read.
 static DWORD RunEngine(const wchar_t* enginePath, wchar_t* command, DWORD* exitCode)
 {
-    PROCESS_INFORMATION engine;
-    if (!StartProcess(enginePath, command, 0, &engine))
+    HANDLE engine;
+    if (!StartEngine(enginePath, command, &engine))
         return GetLastError();
-    WaitForSingleObject(engine.hProcess, INFINITE);
+    WaitForSingleObject(engine, INFINITE);
     DWORD error = 0;
-    if (!GetExitCodeProcess(engine.hProcess, exitCode))
+    if (!GetExitCodeProcess(engine, exitCode))
         error = GetLastError();
-    CloseProcessHandles(&engine);
+    CloseHandle(engine);
     return error;
 }
 

@@ -25,6 +25,20 @@ TEST(EngineCommand, MatchesTheEngineContract)
     }
 }
 
+TEST(EngineCommand, HandsTheShellItsArgumentsWhenElevated)
+{
+    const struct { std::u16string tail; std::u16string parameters; } cases[] = {
+        {u"", u"--install "},
+        {u"+/quiet \"C:\\Пакет\"", u"--install /quiet \"C:\\Пакет\""},
+        {u"-abc", u"--uninstall"},
+    };
+    for (const auto& c : cases) {
+        Unit command[INSTALL_COMMAND_CAPACITY];
+        ASSERT_TRUE(ComposeEngineCommand(command, INSTALL_COMMAND_CAPACITY, c.tail.c_str()));
+        EXPECT_EQ(Utf8(c.parameters), Utf8(FindEngineParameters(command)));
+    }
+}
+
 TEST(EngineCommand, TakesARestOfUpTo501Units)
 {
     Unit command[INSTALL_COMMAND_CAPACITY];

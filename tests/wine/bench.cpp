@@ -52,7 +52,8 @@ public:
         fs::path bench = HostPath(benchFolder);
         fs::create_directories(bench);
         for (const char* program : {"setup.exe", "Kestrowind.exe", "tests/helpers/launch.exe",
-                                    "tests/helpers/engine.exe", "tests/helpers/uxtheme.dll"}) {
+                                    "tests/helpers/engine.exe", "tests/helpers/admin_engine.exe",
+                                    "tests/helpers/uxtheme.dll"}) {
             fs::path from = fs::path(WINDOWS_BIN_DIR) / program;
             fs::copy_file(from, bench / from.filename(), fs::copy_options::overwrite_existing);
         }

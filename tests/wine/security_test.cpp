@@ -74,6 +74,26 @@ TEST(PlantedList, LeftBeforeTheEngineStartsIsRemovedUnread)
     EXPECT_FALSE(fs::exists(HostPath(ListPath(package))));
 }
 
+// On Windows a plain start of an engine whose manifest asks for
+// administrator rights is refused with "elevation required" (740), and setup
+// goes through the shell's elevation instead (its arguments are checked on
+// the host). Wine's processes already have those rights, and Wine starts
+// such an engine directly: what it can show is that the engine runs from
+// setup's folder with its exact command line.
+TEST(Elevation, AnEngineThatAsksForAdministratorRightsRuns)
+{
+    Package package = MakePackage("admin_engine");
+    fs::copy_file(HostPath("C:\\bench\\admin_engine.exe"), HostPath(package.folder + "\\run.exe"),
+                  fs::copy_options::overwrite_existing);
+    Launch launch = StartSetup(package, "+/quiet");
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ(Record("run.exe --install /quiet", package.folder), ReadFile(HostPath(package.record)));
+    EXPECT_EQ(Entries({"list.txt", "record.txt", "tmp/"}), ListTree(HostPath(package.root)));
+}
+
 struct StationCase {
     const char* name;
     std::string program;   // in C:\bench, or "package" for a package's setup
