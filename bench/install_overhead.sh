@@ -3,7 +3,8 @@
 #   sh bench/install_overhead.sh [runs]
 # Runs an engine that does nothing, directly and through setup, several times
 # each, and prints setup's own overhead in milliseconds and as a ratio, and
-# how long after setup ends its folder is gone. Needs a build (tools/build.sh).
+# how long after setup ends its folder is gone; once with a console engine
+# and once with one that loads USER32. Needs a build (tools/build.sh).
 set -eu
 cd "$(dirname "$0")/.."
 runs=${1:-7}
@@ -18,32 +19,40 @@ measure() {
     wine "$C/b/launch.exe" 'C:\b\request.txt' | tr -d '\r' | awk -F'\t' '$1 == "time" { print $2, $3 }'
 }
 
-direct=""
-through=""
-gone=""
-i=0
-while [ $i -lt "$runs" ]; do
-    i=$((i + 1))
-    package="$C/b/p$i/Apps/Tool"
-    mkdir -p "$package"
-    cp build/dist/x64/setup.exe "$package/"
-    cp "$C/b/engine.exe" "$package/run.exe"
-    printf 'C:\\b\\p%s\\Apps\\Tool\\run.exe\n' $i > "$C/b/list$i.txt"
-    set -- $(measure "app=C:\\b\\p$i\\Apps\\Tool\\run.exe" "cmdline=run.exe --install ")
-    direct="$direct $1"
-    set -- $(measure "app=C:\\b\\p$i\\Apps\\Tool\\setup.exe" "cmdline=setup.exe" \
-        "watch=C:\\b\\p$i\\Apps" "env=ENGINE_LIST_FROM=C:\\b\\list$i.txt")
-    through="$through $1"
-    gone="$gone $(echo "$2 $1" | awk '{ printf "%.1f", $1 - $2 }')"
-    [ -e "$C/b/p$i" ] && [ ! -e "$package" ] || echo "run $i: setup did not remove its folder" >&2
-done
-
 median() { echo "$@" | tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-d=$(median $direct)
-t=$(median $through)
-g=$(median $gone)
-echo "runs: $runs each (medians, milliseconds)"
-echo "engine started directly:        $d    (runs:$direct)"
-echo "engine started through setup:   $t    (runs:$through)"
-echo "setup's own overhead:           $(echo "$t $d" | awk '{ printf "%.1f ms, ratio %.2f", $1 - $2, $1 / $2 }')"
-echo "folder gone after setup ended:  $g    (runs:$gone)"
+
+# series <label> <engine setting>: the engine started directly and through
+# setup, $runs times each, and the medians.
+series() {
+    label=$1 setting=$2
+    direct="" through="" gone=""
+    i=0
+    while [ $i -lt "$runs" ]; do
+        i=$((i + 1))
+        package="$C/b/$label$i/Apps/Tool"
+        mkdir -p "$package"
+        cp build/dist/x64/setup.exe "$package/"
+        cp "$C/b/engine.exe" "$package/run.exe"
+        printf 'C:\\b\\%s%s\\Apps\\Tool\\run.exe\n' "$label" $i > "$C/b/list$label$i.txt"
+        set -- $(measure "app=C:\\b\\$label$i\\Apps\\Tool\\run.exe" "cmdline=run.exe --install " "env=$setting")
+        direct="$direct $1"
+        set -- $(measure "app=C:\\b\\$label$i\\Apps\\Tool\\setup.exe" "cmdline=setup.exe" \
+            "watch=C:\\b\\$label$i\\Apps" "env=ENGINE_LIST_FROM=C:\\b\\list$label$i.txt" "env=$setting")
+        through="$through $1"
+        gone="$gone $(echo "$2 $1" | awk '{ printf "%.1f", $1 - $2 }')"
+        [ -e "$C/b/$label$i" ] && [ ! -e "$package" ] || echo "run $i: setup did not remove its folder" >&2
+    done
+    d=$(median $direct)
+    t=$(median $through)
+    g=$(median $gone)
+    echo "$label engine, $runs runs each (medians, milliseconds)"
+    echo "  engine started directly:        $d    (runs:$direct)"
+    echo "  engine started through setup:   $t    (runs:$through)"
+    echo "  setup's own overhead:           $(echo "$t $d" | awk '{ printf "%.1f ms, ratio %.2f", $1 - $2, $1 / $2 }')"
+    echo "  folder gone after setup ended:  $g    (runs:$gone)"
+}
+
+# A console engine that loads nothing but KERNEL32, and one that loads
+# USER32 as every installer with a window does.
+series plain ENGINE_NONE=1
+series windowed ENGINE_LOAD_USER32=1

@@ -7,6 +7,7 @@
 //   ENGINE_LIST_LINK  a second name for the delete list, made as a hard link
 //   ENGINE_PAUSE_FOR  after the list is written: makes "<path>.ready", then
 //                     waits (10 s at most) until <path> exists
+//   ENGINE_LOAD_USER32  when set, loads USER32 as an engine with a window does
 //   ENGINE_EXIT       exit code (decimal, or hex with 0x)
 //   ENGINE_CRASH      when set, ends by an access violation
 //   ENGINE_HOLD       file to keep open without delete sharing for
@@ -79,6 +80,8 @@ static void Hold(const wchar_t* held)
 int main()
 {
     wchar_t value[1024];
+    if (Setting(L"ENGINE_LOAD_USER32", value, 1024))
+        LoadLibraryW(L"user32.dll");
     if (const wchar_t* record = Setting(L"ENGINE_RECORD", value, 1024))
         Record(record);
     if (const wchar_t* from = Setting(L"ENGINE_LIST_FROM", value, 1024)) {
