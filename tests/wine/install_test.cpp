@@ -277,11 +277,7 @@ TEST(SelfRemoval, FindsTheParentOfAFolderNamedInADoubleByteCodePage)
     launch.locale = "ja_JP.UTF-8";
     // The list is text of the ANSI code page, 932 here.
     GiveEngineList(launch, package, package.root + "\\Apps\\\x83\x5c\\run.exe\n");
-    Outcome outcome = RunProgram(launch);
-    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
-    EXPECT_EQ(0, outcome.exitCode);
-    EXPECT_EQ(Record("run.exe --install ", package.folder), ReadFile(HostPath(package.record)));
-    EXPECT_EQ(Entries({"list.txt", "record.txt", "tmp/"}), ListTree(HostPath(package.root)));
+    ExpectCleanRun(package, launch, "run.exe --install ");
 }
 
 }  // namespace

@@ -82,3 +82,12 @@ std::string ProcessorRecord(const Package& package)
     return Record("cmd.exe /d /c exit", package.temp) + "module="
         + Escape("C:\\windows\\system32\\cmd.exe") + "\n";
 }
+
+void ExpectCleanRun(const Package& package, const Launch& launch, const std::string& engineCommand)
+{
+    Outcome outcome = RunProgram(launch);
+    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ(Record(engineCommand, package.folder), ReadFile(HostPath(package.record)));
+    EXPECT_EQ(Entries({"list.txt", "record.txt", "tmp/"}), ListTree(HostPath(package.root)));
+}

@@ -30,6 +30,12 @@ std::string Record(const std::string& cmdline, const std::string& cwd);
 
 std::set<std::string> Entries(std::initializer_list<std::string> names);
 
+// Runs setup and expects what a user sees after a clean run: no box, exit
+// code 0, the engine started with the given command line from the
+// package's folder, and nothing left of the package but the list's source,
+// the record and the emptied temporary folder.
+void ExpectCleanRun(const Package& package, const Launch& launch, const std::string& engineCommand);
+
 // Keeps a file open without delete sharing, from a process of its own, for
 // the given time; returns once the file is held.
 void HoldFile(const std::string& path, int milliseconds);

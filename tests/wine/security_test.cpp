@@ -87,11 +87,7 @@ TEST(Elevation, AnEngineThatAsksForAdministratorRightsRuns)
                   fs::copy_options::overwrite_existing);
     Launch launch = StartSetup(package, "+/quiet");
     GiveEngineList(launch, package, package.folder + "\\run.exe\n");
-    Outcome outcome = RunProgram(launch);
-    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
-    EXPECT_EQ(0, outcome.exitCode);
-    EXPECT_EQ(Record("run.exe --install /quiet", package.folder), ReadFile(HostPath(package.record)));
-    EXPECT_EQ(Entries({"list.txt", "record.txt", "tmp/"}), ListTree(HostPath(package.root)));
+    ExpectCleanRun(package, launch, "run.exe --install /quiet");
 }
 
 struct StationCase {

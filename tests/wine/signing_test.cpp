@@ -67,14 +67,10 @@ TEST_F(Signing, SignedProgramsRun)
     fs::copy_file(setup, HostPath(package.folder + "\\setup.exe"), fs::copy_options::overwrite_existing);
     Launch launch = StartSetup(package, "");
     GiveEngineList(launch, package, package.folder + "\\run.exe\n");
-    Outcome outcome = RunProgram(launch);
-    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
-    EXPECT_EQ(0, outcome.exitCode);
-    EXPECT_EQ(Record("run.exe --install ", package.folder), ReadFile(HostPath(package.record)));
-    EXPECT_EQ(Entries({"list.txt", "record.txt", "tmp/"}), ListTree(HostPath(package.root)));
+    ExpectCleanRun(package, launch, "run.exe --install ");
 
     fs::copy_file(popper, HostPath("C:\\bench\\signed Kestrowind.exe"), fs::copy_options::overwrite_existing);
-    outcome = RunProgram({"C:\\bench\\signed Kestrowind.exe", "Kestrowind.exe Signed"});
+    Outcome outcome = RunProgram({"C:\\bench\\signed Kestrowind.exe", "Kestrowind.exe Signed"});
     const Box shown = {"Kestrowind", "Signed\n", "OK", "none"};
     EXPECT_EQ(std::vector<Box>{shown}, outcome.boxes) << outcome.output;
     EXPECT_EQ(0, outcome.exitCode);
