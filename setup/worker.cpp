@@ -70,7 +70,9 @@ static void DrainMessages()
 }
 
 // A wait that also wakes for messages, so that anything sent to this thread
-// is read at once and the copy stays idle for as long as setup lives.
+// is read at once and the copy stays idle for as long as setup lives. Wine
+// counts a process idle only once its thread waits like this; the empty
+// read alone does not do it there.
 static DWORD WaitStayingIdle(HANDLE launcher)
 {
     for (;;) {

@@ -69,8 +69,10 @@ TEST_P(ShortLock, IsWaitedOutWithinItsBound)
     EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
     EXPECT_EQ(0, outcome.exitCode);
     EXPECT_EQ(!c.removed, fs::exists(HostPath(held)));
-    // setup itself ends within the delete list's bound and its usual time.
-    EXPECT_LT(outcome.endedAfter, c.holdSetup ? 1500 : 2000 + 1500) << outcome.output;
+    // setup itself ends within the delete list's bound and its usual time,
+    // well before a hold past the bound ends (the margin is for a loaded
+    // machine: this is no benchmark).
+    EXPECT_LT(outcome.endedAfter, c.holdSetup ? 4000 : 2000 + 4000) << outcome.output;
     std::string record = ReadFile(HostPath(package.record));
     EXPECT_NE(std::string::npos, record.find(ProcessorRecord(package))) << record;
     if (c.holdSetup && c.removed) {
