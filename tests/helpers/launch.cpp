@@ -7,7 +7,9 @@
 //   started program's whole process tree), timeout (milliseconds), press
 //   (0: leave the boxes open, for pictures), watch (a path whose removal
 //   after the program has ended is timed), desktop (the start-up record's
-//   "station\desktop"; made without the visible flag when it does not exist).
+//   "station\desktop"; made without the visible flag when it does not exist),
+//   lend (1: the program inherits a handle to this launcher that allows
+//   queries but no waiting, and "{handle}" in cmdline becomes its value).
 //   Timings are reported as
 //   time<TAB>ms until the program ended<TAB>ms until the watched path went.
 // Texts are handed to the system as UTF-16 and reported in UTF-8.
@@ -26,6 +28,7 @@ struct Request {
     int show;
     int tree;
     int press;
+    int lend;
     DWORD timeout;
 };
 
@@ -64,6 +67,7 @@ static void ReadRequest(const char* path, Request* request)
         else if (!strcmp(line, "show")) request->show = atoi(value);
         else if (!strcmp(line, "tree")) request->tree = atoi(value);
         else if (!strcmp(line, "press")) request->press = atoi(value);
+        else if (!strcmp(line, "lend")) request->lend = atoi(value);
         else if (!strcmp(line, "timeout")) request->timeout = strtoul(value, 0, 10);
         else if (!strcmp(line, "env")) {
             static wchar_t setting[40000];
@@ -231,6 +235,19 @@ static void MakeHiddenDesktop(const wchar_t* name)
     SetProcessWindowStation(own);
 }
 
+// An inheritable handle to this process that names it but cannot be waited
+// on, written into the command line where "{handle}" stands.
+static void LendHandle(wchar_t* cmdline)
+{
+    HANDLE lent = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, TRUE, GetCurrentProcessId());
+    wchar_t* mark = wcsstr(cmdline, L"{handle}");
+    if (!lent || !mark)
+        return;
+    static wchar_t rest[40000];
+    wcscpy(rest, mark + 8);
+    swprintf(mark, 40000 - (mark - cmdline), L"%d%ls", (int)(INT_PTR)lent, rest);
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
@@ -251,11 +268,13 @@ int main(int argc, char** argv)
         MakeHiddenDesktop(request.desktop);
         startup.lpDesktop = request.desktop;
     }
+    if (request.lend)
+        LendHandle(request.cmdline);
     PROCESS_INFORMATION process;
     job = CreateJobObjectW(0, 0);
     LARGE_INTEGER begun;
     QueryPerformanceCounter(&begun);
-    if (!CreateProcessW(request.app[0] ? request.app : 0, request.cmdline, 0, 0, FALSE,
+    if (!CreateProcessW(request.app[0] ? request.app : 0, request.cmdline, 0, 0, request.lend != 0,
                         CREATE_SUSPENDED, 0, request.cwd[0] ? request.cwd : 0, &startup, &process)) {
         printf("error\tCreateProcess failed %lu\n", GetLastError());
         return 91;

@@ -135,7 +135,8 @@ static std::string LaunchCommand(const Launch& launch)
     static int counter = 0;
     std::string request = "app=" + Escape(launch.app) + "\ncmdline=" + Escape(launch.cmdline)
         + "\ncwd=" + Escape(launch.cwd) + "\nshow=" + std::to_string(launch.show)
-        + "\ntree=" + (launch.tree ? "1" : "0") + "\ndesktop=" + Escape(launch.desktop) + "\n";
+        + "\ntree=" + (launch.tree ? "1" : "0") + "\ndesktop=" + Escape(launch.desktop)
+        + "\nlend=" + (launch.lend ? "1" : "0") + "\n";
     for (const auto& [name, value] : launch.env)
         request += "env=" + Escape(name + "=" + value) + "\n";
     std::string requestName = "request" + std::to_string(++counter) + ".txt";

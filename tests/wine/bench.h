@@ -32,6 +32,7 @@ struct Launch {
     std::string locale;   // the Unix locale Wine takes the code page from; empty: C.UTF-8
     std::string dllOverrides;  // added to Wine's load-order overrides, e.g. "cmd.exe=n"
     std::string desktop;  // "station\\desktop" for the start-up record; made hidden if new
+    bool lend = false;    // "{handle}" in cmdline: a handle to the launcher that cannot be waited on
 };
 
 struct Outcome {

@@ -83,6 +83,26 @@ TEST_P(ShortLock, IsWaitedOutWithinItsBound)
 INSTANTIATE_TEST_SUITE_P(Locks, ShortLock, ::testing::ValuesIn(HOLD_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(HandOn, ACopyWhoseWaitFailsStillHandsItsFileOn)
+{
+    // The copy is started, as by a hand-off, with a handle to a live process
+    // (the launcher's) that it may query but not wait on: its wait fails.
+    // It must not delete setup.exe, whose end it never saw, and must still
+    // hand its own file on.
+    Package package = MakePackage("wait_fails");
+    Launch launch = StartSetup(package, "{handle} \"" + package.folder + "\\setup.exe\"");
+    launch.lend = true;
+    RecordingCommandProcessor recorder(launch);
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    // The copy never left the folder it was started from: neither does the
+    // command processor it hands its file to.
+    std::string processor = Record("cmd.exe /d /c exit", package.root) + "module="
+        + Escape("C:\\windows\\system32\\cmd.exe") + "\n";
+    EXPECT_EQ(processor, ReadFile(HostPath(package.record)));
+    EXPECT_TRUE(fs::exists(HostPath(package.folder + "\\setup.exe")));
+}
+
 TEST(HandOn, ATailThatIsNoHandOffStartsNoCommandProcessor)
 {
     Package package = MakePackage("no_hand_off");
