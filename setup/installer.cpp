@@ -31,14 +31,15 @@ static int ReportSystemFailure(DWORD error)
 // program of that name would be started with --install. The folder keeps
 // its backslash: a bare "T:" would mean the folder current on drive T, not
 // its root. Returns 0 or the system's error code.
-static DWORD PrepareEngineFolder(wchar_t* enginePath)
+static DWORD PrepareEngineFolder(wchar_t* folder, wchar_t* enginePath)
 {
-    if (!FetchProgramPath(enginePath))
+    if (!FetchProgramPath(folder))
         return ERROR_FILENAME_EXCED_RANGE;
-    if (CutToFolder(enginePath) == 0)
+    if (CutToFolder(folder) == 0)
         return ERROR_BAD_PATHNAME;
-    SetCurrentDirectoryW(enginePath);  // on failure the engine starts wherever setup was
-    if (!AppendText(enginePath, PATH_CAPACITY, ENGINE_NAME))
+    SetCurrentDirectoryW(folder);  // on failure the engine starts wherever setup was
+    if (!CopyText(enginePath, PATH_CAPACITY, folder)
+        || !AppendText(enginePath, PATH_CAPACITY, ENGINE_NAME))
         return ERROR_FILENAME_EXCED_RANGE;
     return 0;
 }
@@ -48,11 +49,9 @@ static DWORD PrepareEngineFolder(wchar_t* enginePath)
 // The shell's elevation asks the user's consent and starts the same program
 // from the same folder with the same arguments; a declined prompt fails
 // with ERROR_CANCELLED, an ordinary failure.
-static bool StartElevated(const wchar_t* enginePath, const wchar_t* command, HANDLE* engine)
+static bool StartElevated(const wchar_t* folder, const wchar_t* enginePath, const wchar_t* command,
+                          HANDLE* engine)
 {
-    wchar_t folder[PATH_CAPACITY];
-    CopyText(folder, PATH_CAPACITY, enginePath);
-    CutToFolder(folder);
     SHELLEXECUTEINFOW start;
     ZeroMemory(&start, sizeof start);
     start.cbSize = sizeof start;
@@ -69,7 +68,8 @@ static bool StartElevated(const wchar_t* enginePath, const wchar_t* command, HAN
     return true;
 }
 
-static bool StartEngine(const wchar_t* enginePath, wchar_t* command, HANDLE* engine)
+static bool StartEngine(const wchar_t* folder, const wchar_t* enginePath, wchar_t* command,
+                        HANDLE* engine)
 {
     PROCESS_INFORMATION started;
     if (StartProcess(enginePath, command, 0, &started)) {
@@ -77,15 +77,17 @@ static bool StartEngine(const wchar_t* enginePath, wchar_t* command, HANDLE* eng
         *engine = started.hProcess;
         return true;
     }
-    return GetLastError() == ELEVATION_REQUIRED && StartElevated(enginePath, command, engine);
+    return GetLastError() == ELEVATION_REQUIRED
+        && StartElevated(folder, enginePath, command, engine);
 }
 
 // Runs the engine to its end. Returns 0 with its exit code, or the system's
 // error code when it could not be started or its exit code not be read.
-static DWORD RunEngine(const wchar_t* enginePath, wchar_t* command, DWORD* exitCode)
+static DWORD RunEngine(const wchar_t* folder, const wchar_t* enginePath, wchar_t* command,
+                       DWORD* exitCode)
 {
     HANDLE engine;
-    if (!StartEngine(enginePath, command, &engine))
+    if (!StartEngine(folder, enginePath, command, &engine))
         return GetLastError();
     WaitForSingleObject(engine, INFINITE);
     DWORD error = 0;
@@ -100,12 +102,13 @@ int RunInstaller(const wchar_t* tail)
     wchar_t command[INSTALL_COMMAND_CAPACITY];
     if (!ComposeEngineCommand(command, INSTALL_COMMAND_CAPACITY, tail))
         return ReportFailure(L"The arguments are too long.");
+    wchar_t folder[PATH_CAPACITY];
     wchar_t enginePath[PATH_CAPACITY];
-    DWORD error = PrepareEngineFolder(enginePath);
+    DWORD error = PrepareEngineFolder(folder, enginePath);
     DWORD exitCode = 0;
     if (error == 0) {
         RemoveStaleDeleteList();
-        error = RunEngine(enginePath, command, &exitCode);
+        error = RunEngine(folder, enginePath, command, &exitCode);
     }
     if (error != 0)
         return ReportSystemFailure(error);

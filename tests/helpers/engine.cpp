@@ -12,8 +12,6 @@
 //   ENGINE_CRASH      when set, ends by an access violation
 //   ENGINE_HOLD       file to keep open without delete sharing for
 //                     ENGINE_HOLD_MS milliseconds; "<file>.held" says when
-//   ENGINE_HOLD_SHARE when set, the file is held with read and write
-//                     sharing but without delete sharing
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -67,9 +65,7 @@ static void Record(const wchar_t* record)
 static void Hold(const wchar_t* held)
 {
     wchar_t value[64];
-    DWORD sharing = Setting(L"ENGINE_HOLD_SHARE", value, 64) ? FILE_SHARE_READ | FILE_SHARE_WRITE
-                                                              : FILE_SHARE_READ;
-    HANDLE file = CreateFileW(held, GENERIC_READ, sharing, 0, OPEN_EXISTING, 0, 0);
+    HANDLE file = CreateFileW(held, GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0);
     wchar_t marker[1100];
     swprintf(marker, 1100, L"%ls.held", held);
     CloseHandle(CreateFileW(marker, GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0));

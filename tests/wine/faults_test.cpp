@@ -2,9 +2,7 @@
 // list holds and whatever is typed after setup, nothing crashes and nothing
 // disappears that the run was not meant to remove.
 #include <gtest/gtest.h>
-#include <chrono>
 #include <sys/stat.h>
-#include <thread>
 #include "bench.h"
 #include "package.h"
 
@@ -72,12 +70,6 @@ struct ListCase {
     std::set<std::string> remaining;  // of a.txt, b.txt, ro.txt, held.txt, sub/
 };
 
-std::string Fill(std::string list, const std::string& data)
-{
-    for (size_t at; (at = list.find("{data}")) != std::string::npos;)
-        list.replace(at, 6, data);
-    return list;
-}
 
 const std::set<std::string> ALL_DATA = {"a.txt", "b.txt", "held.txt", "ro.txt", "sub/"};
 
@@ -119,14 +111,7 @@ TEST_P(DeleteListFault, DeletesOnlyWhatIsNamedAndDeletable)
     chmod(HostPath(data + "\\ro.txt").c_str(), 0444);  // Wine shows this as read-only
 
     // Another process keeps held.txt open without delete sharing.
-    Launch holder{"C:\\bench\\engine.exe", "engine.exe"};
-    holder.env = {{"ENGINE_HOLD", data + "\\held.txt"}, {"ENGINE_HOLD_MS", "8000"}};
-    StartInBackground(holder);
-    fs::path marker = HostPath(data + "\\held.txt.held");
-    for (int i = 0; i < 200 && !fs::exists(marker); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(fs::exists(marker));
-    fs::remove(marker);
+    HoldFile(data + "\\held.txt", 8000);
 
     Launch launch = StartSetup(package, "");
     GiveEngineList(launch, package, Fill(c.list, data));

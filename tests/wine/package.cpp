@@ -18,6 +18,13 @@ Package MakePackage(const std::string& name, const std::string& programFolder,
     return package;
 }
 
+std::string Fill(std::string list, const std::string& data)
+{
+    for (size_t at; (at = list.find("{data}")) != std::string::npos;)
+        list.replace(at, 6, data);
+    return list;
+}
+
 void GiveEngineList(Launch& launch, const Package& package, const std::string& list)
 {
     WriteFile(HostPath(package.root + "\\list.txt"), list);

@@ -17,6 +17,9 @@ struct Package {
 Package MakePackage(const std::string& name, const std::string& programFolder = "Apps\\Tool",
                     const std::string& tempFolder = "tmp");
 
+// A delete list's text with every "{data}" replaced by the given folder.
+std::string Fill(std::string list, const std::string& data);
+
 // The delete list the engine leaves in the temporary folder.
 void GiveEngineList(Launch& launch, const Package& package, const std::string& list);
 

@@ -87,12 +87,6 @@ struct ListCase {
 const std::set<std::string> LIST_FILES = {"Grüße.txt", "Пакет.txt", "中文.txt", "😀.txt",
                                           "a\xef\xbf\xbd.txt", "b.txt"};
 
-std::string Fill(std::string list, const std::string& data)
-{
-    for (size_t at; (at = list.find("{data}")) != std::string::npos;)
-        list.replace(at, 6, data);
-    return list;
-}
 
 const ListCase LIST_CASES[] = {
     // ANSI, as lists always were: letters of the code page only.
