@@ -1,8 +1,8 @@
 # The programs name their libraries themselves; mingw's default list would
-# drag in more system libraries than the three they use.
+# drag in more system libraries than the few they use.
 set(CMAKE_CXX_STANDARD_LIBRARIES "")
 
-# The programs: no C run-time, own entry, three system libraries.
+# The programs: no C run-time, own entry, few system libraries.
 set(PROGRAM_COMPILE_OPTIONS
   -Os -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -fno-asynchronous-unwind-tables -fno-builtin -fno-tree-loop-distribute-patterns -fno-ident
@@ -51,8 +51,12 @@ add_custom_command(OUTPUT ${COMPACT_HEADERS}
   DEPENDS ${PROJECT_SOURCE_DIR}/tools/compact_headers.cpp)
 add_custom_target(compact_headers_tool DEPENDS ${COMPACT_HEADERS})
 
-function(add_program name)
+# folder: the program's own source folder, where the shared box finds the
+# program's box_calls.h; libraries: the system libraries it imports at load
+# time.
+function(add_program name folder libraries)
   add_executable(${name} WIN32 ${ARGN} ${COMMON_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/${folder})
   add_dependencies(${name} compact_headers_tool)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${COMPACT_HEADERS} $<TARGET_FILE:${name}>)
@@ -60,18 +64,21 @@ function(add_program name)
   target_link_options(${name} PRIVATE ${PROGRAM_LINK_OPTIONS}
     -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
   # libgcc brings ___chkstk_ms for frames over 4 KiB.
-  target_link_libraries(${name} PRIVATE kernel32 user32 shell32 advapi32 gcc)
+  target_link_libraries(${name} PRIVATE ${libraries} gcc)
   set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX
     LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/compact.ld)
   install(TARGETS ${name} RUNTIME DESTINATION .)
 endfunction()
 
-add_program(setup
+# setup loads USER32 and SHELL32 only on the paths that use them: each costs
+# tens of milliseconds at every start. Kestrowind always shows a box.
+add_program(setup setup "kernel32;advapi32"
   setup/main.cpp setup/installer.cpp setup/delete_list.cpp
-  setup/handoff.cpp setup/worker.cpp setup/processes.cpp setup/system_paths.cpp setup/file_removal.cpp setup/list_trust.cpp
+  setup/handoff.cpp setup/worker.cpp setup/processes.cpp setup/system_paths.cpp
+  setup/file_removal.cpp setup/list_trust.cpp setup/system_calls.cpp setup/box_calls.cpp
   setup/commands.cpp setup/command_lines.cpp setup/delete_list_lines.cpp
   setup/folder_paths.cpp)
-add_program(Kestrowind popper/main.cpp)
+add_program(Kestrowind popper "kernel32;user32" popper/main.cpp)
 if(SETUP_REQUIRES_ADMINISTRATOR)
   set(SETUP_LEVEL requireAdministrator)
 else()

@@ -1,5 +1,8 @@
 #include <windows.h>
 #include <stdarg.h>
+// Each program's own, from its folder: Kestrowind links the calls, setup
+// loads them on demand.
+#include "box_calls.h"
 #include "message.h"
 #include "program.h"
 #include "text.h"
@@ -7,20 +10,10 @@
 // A box on an invisible station is never seen and never answered: the
 // program would wait until whoever started it gives up, often an hour
 // later, and the real outcome would be lost.
-static bool CanShowBoxes()
-{
-    USEROBJECTFLAGS flags;
-    DWORD needed = 0;
-    if (!GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof flags,
-                                   &needed))
-        return true;
-    return (flags.dwFlags & WSF_VISIBLE) != 0;
-}
-
 void ShowBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned style)
 {
-    if (CanShowBoxes())
-        MessageBoxW(owner, text, caption, style);
+    if (IsStationVisible())
+        CallMessageBox(owner, text, caption, style);
 }
 
 void ShowMessageF(unsigned style, const wchar_t* format, ...)
@@ -31,8 +24,8 @@ void ShowMessageF(unsigned style, const wchar_t* format, ...)
     wchar_t formatted[FORMATTER_LIMIT];
     va_list values;
     va_start(values, format);
-    wvsprintfW(formatted, format, values);
+    CallFormat(formatted, format, values);
     va_end(values);
     CutText(formatted, MESSAGE_TEXT_CAPACITY - 1);
-    ShowBox(GetFocus(), formatted, PROGRAM_CAPTION, style);
+    ShowBox(CallGetFocus(), formatted, PROGRAM_CAPTION, style);
 }

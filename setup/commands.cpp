@@ -43,3 +43,17 @@ void ComposeOpenFailureText(Unit* text, unsigned capacity, const Unit* rest)
     text[start + length] = 0;
     AppendText(text, capacity, CLOSING);
 }
+
+void ComposeSystemFailureText(Unit* text, unsigned capacity, unsigned error)
+{
+    Unit digits[9];
+    for (int position = 7; position >= 0; --position) {
+        unsigned digit = error & 0xF;
+        digits[position] = (Unit)(digit < 10 ? '0' + digit : 'a' + digit - 10);
+        error >>= 4;
+    }
+    digits[8] = 0;
+    CopyText(text, capacity, U16("LastError("));
+    AppendText(text, capacity, digits);
+    AppendText(text, capacity, U16(")"));
+}

@@ -2,6 +2,7 @@
 #include <shellapi.h>
 #include "setup.h"
 #include "command_lines.h"
+#include "commands.h"
 #include "folder_paths.h"
 #include "../common/message.h"
 #include "../common/text.h"
@@ -21,7 +22,7 @@ static int ReportFailure(const wchar_t* text)
 static int ReportSystemFailure(DWORD error)
 {
     wchar_t text[FAILURE_TEXT_CAPACITY];
-    wsprintfW(text, L"LastError(%08x)", error);
+    ComposeSystemFailureText(text, FAILURE_TEXT_CAPACITY, error);
     return ReportFailure(text);
 }
 
@@ -31,10 +32,9 @@ static int ReportSystemFailure(DWORD error)
 // program of that name would be started with --install. The folder keeps
 // its backslash: a bare "T:" would mean the folder current on drive T, not
 // its root. Returns 0 or the system's error code.
-static DWORD PrepareEngineFolder(wchar_t* folder, wchar_t* enginePath)
+static DWORD PrepareEngineFolder(const wchar_t* programPath, wchar_t* folder, wchar_t* enginePath)
 {
-    if (!FetchProgramPath(folder))
-        return ERROR_FILENAME_EXCED_RANGE;
+    CopyText(folder, PATH_CAPACITY, programPath);
     if (CutToFolder(folder) == 0)
         return ERROR_BAD_PATHNAME;
     SetCurrentDirectoryW(folder);  // on failure the engine starts wherever setup was
@@ -49,9 +49,15 @@ static DWORD PrepareEngineFolder(wchar_t* folder, wchar_t* enginePath)
 // The shell's elevation asks the user's consent and starts the same program
 // from the same folder with the same arguments; a declined prompt fails
 // with ERROR_CANCELLED, an ordinary failure.
+typedef BOOL (WINAPI* ShellExecuteExCall)(SHELLEXECUTEINFOW*);
+
 static bool StartElevated(const wchar_t* folder, const wchar_t* enginePath, const wchar_t* command,
                           HANDLE* engine)
 {
+    ShellExecuteExCall shellStart = (ShellExecuteExCall)LoadSystemCall(L"shell32.dll",
+                                                                       "ShellExecuteExW");
+    if (shellStart == 0)
+        return false;
     SHELLEXECUTEINFOW start;
     ZeroMemory(&start, sizeof start);
     start.cbSize = sizeof start;
@@ -62,7 +68,7 @@ static bool StartElevated(const wchar_t* folder, const wchar_t* enginePath, cons
     start.lpParameters = FindEngineParameters(command);
     start.lpDirectory = folder;
     start.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&start))
+    if (!shellStart(&start))
         return false;
     *engine = start.hProcess;
     return true;
@@ -81,14 +87,17 @@ static bool StartEngine(const wchar_t* folder, const wchar_t* enginePath, wchar_
         && StartElevated(folder, enginePath, command, engine);
 }
 
-// Runs the engine to its end. Returns 0 with its exit code, or the system's
-// error code when it could not be started or its exit code not be read.
-static DWORD RunEngine(const wchar_t* folder, const wchar_t* enginePath, wchar_t* command,
-                       DWORD* exitCode)
+// Runs the engine to its end, and starts the removal copy meanwhile.
+// Returns 0 with its exit code, or the system's error code when it could
+// not be started or its exit code not be read.
+static DWORD RunEngine(const wchar_t* programPath, const wchar_t* folder, const wchar_t* enginePath,
+                       wchar_t* command, HANDLE* armed, DWORD* exitCode)
 {
     HANDLE engine;
     if (!StartEngine(folder, enginePath, command, &engine))
         return GetLastError();
+    // Made only now, so that the engine inherits nothing meant for the copy.
+    *armed = StartRemovalCopy(programPath);
     WaitForSingleObject(engine, INFINITE);
     DWORD error = 0;
     if (!GetExitCodeProcess(engine, exitCode))
@@ -102,19 +111,25 @@ int RunInstaller(const wchar_t* tail)
     wchar_t command[INSTALL_COMMAND_CAPACITY];
     if (!ComposeEngineCommand(command, INSTALL_COMMAND_CAPACITY, tail))
         return ReportFailure(L"The arguments are too long.");
+    wchar_t programPath[PATH_CAPACITY];
     wchar_t folder[PATH_CAPACITY];
     wchar_t enginePath[PATH_CAPACITY];
-    DWORD error = PrepareEngineFolder(folder, enginePath);
+    DWORD error = FetchProgramPath(programPath)
+        ? PrepareEngineFolder(programPath, folder, enginePath)
+        : ERROR_FILENAME_EXCED_RANGE;
     DWORD exitCode = 0;
+    // An unarmed copy ends with setup and removes nothing: the failures
+    // below leave it so.
+    HANDLE armed = 0;
     if (error == 0) {
         RemoveStaleDeleteList();
-        error = RunEngine(folder, enginePath, command, &exitCode);
+        error = RunEngine(programPath, folder, enginePath, command, &armed, &exitCode);
     }
     if (error != 0)
         return ReportSystemFailure(error);
     if (exitCode != 0)
         return ReportFailure(L"Setup is not successful");
     ProcessDeleteList();
-    HandOffRemoval();
+    ArmRemovalCopy(armed);
     return 0;
 }

@@ -32,11 +32,14 @@ int SetupMain(HINSTANCE, HINSTANCE, wchar_t* tail, int)
     return 0;
 }
 
+typedef HINSTANCE (WINAPI* ShellExecuteCall)(HWND, const wchar_t*, const wchar_t*,
+                                              const wchar_t*, const wchar_t*, INT);
+
 void OpenWithShell(const wchar_t* target)
 {
+    ShellExecuteCall open = (ShellExecuteCall)LoadSystemCall(L"shell32.dll", "ShellExecuteW");
     // A relative name is looked up from the folder setup was started in.
-    HINSTANCE result = ShellExecuteW(0, 0, target, 0, 0, SW_SHOWNORMAL);
-    if ((INT_PTR)result > 32)
+    if (open != 0 && (INT_PTR)open(0, 0, target, 0, 0, SW_SHOWNORMAL) > 32)
         return;
     wchar_t text[OPEN_FAILURE_CAPACITY];
     ComposeOpenFailureText(text, OPEN_FAILURE_CAPACITY, target);

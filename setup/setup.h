@@ -10,13 +10,29 @@ void ProcessDeleteList();
 // True for a delete list, open for reading, that this run may honour: a
 // single name, and an owner setup trusts (or a volume that keeps none).
 bool IsListTrusted(HANDLE list);
-void HandOffRemoval();
+// Makes and starts the copy that removes setup once it has ended, while the
+// engine runs. Returns the event that arms it, or 0 when no copy runs.
+HANDLE StartRemovalCopy(const wchar_t* programPath);
+// Lets the copy remove setup and its folders once setup has ended: called
+// only after a successful run, just before setup ends. A setup that ends
+// any other way, killed even, leaves its copy unarmed, and the copy then
+// removes nothing.
+void ArmRemovalCopy(HANDLE armed);
 int RunRemovalWorker(wchar_t* tail);
+
+// A function of a system library, loaded from the system folder only when a
+// path needs it; 0 when the library or the function cannot be had.
+void* LoadSystemCall(const wchar_t* library, const char* name);
 
 // Starts a program that inherits this process's inheritable handles, its
 // environment and its current folder; false when the system refuses.
 bool StartProcess(const wchar_t* application, wchar_t* commandLine, DWORD flags,
                   PROCESS_INFORMATION* process);
+// Starts a program that inherits exactly the given handles, with the given
+// current folder (0: this process's) and no busy cursor.
+bool StartProcessWithHandles(const wchar_t* application, wchar_t* commandLine,
+                             const wchar_t* folder, DWORD flags, HANDLE* handles, unsigned count,
+                             PROCESS_INFORMATION* process);
 void CloseProcessHandles(PROCESS_INFORMATION* process);
 
 // Clears a file's or folder's read-only mark, and only that mark. Returns

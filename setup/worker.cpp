@@ -45,6 +45,8 @@ static bool FolderHoldsNothing(const wchar_t* folder)
     return WalkFolder(folder, false) == 0;
 }
 
+typedef void (WINAPI* ChangeNotifyCall)(LONG, UINT, const void*, const void*);
+
 // Removes a folder only while it is empty: the system refuses a folder that
 // holds anything, so a file another program puts there meanwhile is never
 // deleted with it. The shell is told, so open windows of it close.
@@ -53,34 +55,10 @@ static bool RemoveFolder(const wchar_t* folder)
     ClearReadOnly(folder);
     if (!RemoveDirectoryW(folder))
         return false;
-    SHChangeNotify(SHCNE_RMDIR, SHCNF_PATHW, folder, 0);
+    ChangeNotifyCall notify = (ChangeNotifyCall)LoadSystemCall(L"shell32.dll", "SHChangeNotify");
+    if (notify != 0)
+        notify(SHCNE_RMDIR, SHCNF_PATHW, folder, 0);
     return true;
-}
-
-// Reads whatever waits in this thread's message queue, making the queue on
-// the first call. setup gives its copy up to a second to become input-idle
-// before it ends, and Windows counts a process idle once its thread finds
-// its queue empty: a copy that never read its queue would hold setup for
-// the whole second.
-static void DrainMessages()
-{
-    MSG message;
-    while (PeekMessageW(&message, 0, 0, 0, PM_REMOVE))
-        continue;
-}
-
-// A wait that also wakes for messages, so that anything sent to this thread
-// is read at once and the copy stays idle for as long as setup lives. Wine
-// counts a process idle only once its thread waits like this; the empty
-// read alone does not do it there.
-static DWORD WaitStayingIdle(HANDLE launcher)
-{
-    for (;;) {
-        DWORD result = MsgWaitForMultipleObjects(1, &launcher, FALSE, INFINITE, QS_ALLINPUT);
-        if (result != WAIT_OBJECT_0 + 1)
-            return result;
-        DrainMessages();
-    }
 }
 
 // A number that names no process (someone typed "setup 7 ...") is no
@@ -92,20 +70,12 @@ static bool NamesAnotherProcess(HANDLE launcher)
     return launcherId != 0 && launcherId != GetCurrentProcessId();
 }
 
-// True once the launching setup has ended.
-static bool WaitForLauncher(HANDLE launcher)
+// True once the launching setup has ended, and only if it armed this copy
+// before: a setup whose engine failed, or that was killed, never does.
+static bool WaitForArmedEnd(HANDLE launcher, HANDLE armed)
 {
-    DrainMessages();
-    return WaitStayingIdle(launcher) == WAIT_OBJECT_0;
-}
-
-// A folder that is any process's current folder cannot be removed, and this
-// process inherited setup's folder as its own.
-static void LeaveProgramFolder()
-{
-    wchar_t tempFolder[PATH_CAPACITY];
-    if (FetchTempFolder(tempFolder))
-        SetCurrentDirectoryW(tempFolder);
+    return WaitForSingleObject(launcher, INFINITE) == WAIT_OBJECT_0
+        && WaitForSingleObject(armed, 0) == WAIT_OBJECT_0;
 }
 
 // Clears the empty folders directly inside the program folder, removes the
@@ -131,11 +101,11 @@ static void RemoveProgramFolders(wchar_t* programPath)
 
 // This copy's file carries a delete-on-close mark, and this process inherited
 // a handle to it. Windows does not delete a file still mapped as a running
-// program, so the handle is passed to a command processor that ends just
-// after this process: its close is the last one, made when nothing runs the
-// file any more. The processor is named by its full path; a bare name would
-// be looked for in the current (temporary) folder first.
-static void ReleaseOwnFile()
+// program, so the handle, and only it, is passed to a command processor that
+// ends just after this process: its close is the last one, made when nothing
+// runs the file any more. The processor is named by its full path; a bare
+// name would be looked for in the current (temporary) folder first.
+static void ReleaseOwnFile(HANDLE file)
 {
     wchar_t processor[PATH_CAPACITY];
     UINT length = GetSystemDirectoryW(processor, PATH_CAPACITY);
@@ -144,7 +114,7 @@ static void ReleaseOwnFile()
         return;
     wchar_t command[] = L"cmd.exe /d /c exit";
     PROCESS_INFORMATION last;
-    if (StartProcess(processor, command, CREATE_NO_WINDOW, &last))
+    if (StartProcessWithHandles(processor, command, 0, CREATE_NO_WINDOW, &file, 1, &last))
         CloseProcessHandles(&last);
 }
 
@@ -153,7 +123,6 @@ static void ReleaseOwnFile()
 // that holds the file.
 static void RemoveSetup(wchar_t* programPath)
 {
-    LeaveProgramFolder();
     // Only once setup's own file is gone is there anything to clear away.
     if (DeleteFileUntil(programPath, GetTickCount() + SETUP_DELETE_BOUND))
         RemoveProgramFolders(programPath);
@@ -167,11 +136,13 @@ int RunRemovalWorker(wchar_t* tail)
     HANDLE launcher = (HANDLE)(INT_PTR)handOff.processHandle;
     if (!NamesAnotherProcess(launcher))
         return ERROR_INVALID_PARAMETER;
+    HANDLE armed = (HANDLE)(INT_PTR)handOff.armedHandle;
     // This is setup's own copy from here on: every way out hands the copy's
     // file on, or it would stay in the temporary folder.
-    if (WaitForLauncher(launcher))
+    if (WaitForArmedEnd(launcher, armed))
         RemoveSetup(handOff.programPath);
     CloseHandle(launcher);
-    ReleaseOwnFile();
+    CloseHandle(armed);
+    ReleaseOwnFile((HANDLE)(INT_PTR)handOff.fileHandle);
     return 0;
 }

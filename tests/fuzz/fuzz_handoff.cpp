@@ -19,7 +19,8 @@ static void ReadTypedTail(const uint8_t* data, size_t size)
     HandOff handOff;
     if (!ReadHandOffTail(tail.data(), &handOff))
         return;
-    if (handOff.processHandle <= 0 || handOff.programPath < tail.data() || handOff.programPath >= end)
+    if (handOff.processHandle <= 0 || handOff.armedHandle <= 0 || handOff.fileHandle <= 0
+        || handOff.programPath < tail.data() || handOff.programPath >= end)
         abort();
     size_t pathLength = UnitLength(handOff.programPath);
     std::vector<Unit> path(handOff.programPath, handOff.programPath + pathLength);
@@ -27,28 +28,29 @@ static void ReadTypedTail(const uint8_t* data, size_t size)
         abort();
 }
 
-// Splits the input into two paths and a number, writes a hand-off and reads
-// it back as the copy would.
+// Splits the input into three numbers and two paths, writes a hand-off and
+// reads it back as the copy would.
 static void RoundTrip(const uint8_t* data, size_t size)
 {
-    if (size < 4)
+    if (size < 12)
         return;
-    int handle;
-    memcpy(&handle, data, 4);
-    std::vector<Unit> text = UnitsOf(data + 4, size - 4);
+    int handles[3];
+    memcpy(handles, data, 12);
+    std::vector<Unit> text = UnitsOf(data + 12, size - 12);
     auto cut = std::find(text.begin(), text.end(), (Unit)'|');
     if (cut == text.end())
         return;
     std::vector<Unit> copyPath(text.begin(), cut);
     std::vector<Unit> programPath(cut + 1, text.end());
-    bool wellFormed = handle > 0 && !Holds(copyPath, '"') && !Holds(copyPath, 0)
+    bool wellFormed = handles[0] > 0 && handles[1] > 0 && handles[2] > 0
+        && !Holds(copyPath, '"') && !Holds(copyPath, 0)
         && !Holds(programPath, '"') && !Holds(programPath, 0) && !programPath.empty()
         && Holds(programPath, '\\') && programPath.size() < PATH_CAPACITY;
     copyPath.push_back(0);
     programPath.push_back(0);
     Unit command[HANDOFF_COMMAND_CAPACITY];
-    if (!ComposeHandOffCommand(command, HANDOFF_COMMAND_CAPACITY, copyPath.data(), handle,
-                               programPath.data()))
+    HandOff written = {handles[0], handles[1], handles[2], programPath.data()};
+    if (!ComposeHandOffCommand(command, HANDOFF_COMMAND_CAPACITY, copyPath.data(), &written))
         return;
     if (UnitLength(command) >= HANDOFF_COMMAND_CAPACITY)
         abort();
@@ -56,7 +58,8 @@ static void RoundTrip(const uint8_t* data, size_t size)
         return;
     Unit* tail = FindCommandLineTail(command);
     HandOff handOff;
-    if (!ReadHandOffTail(tail, &handOff) || handOff.processHandle != handle
+    if (!ReadHandOffTail(tail, &handOff) || handOff.processHandle != handles[0]
+        || handOff.armedHandle != handles[1] || handOff.fileHandle != handles[2]
         || UnitLength(handOff.programPath) != programPath.size() - 1
         || memcmp(handOff.programPath, programPath.data(), programPath.size() * sizeof(Unit)))
         abort();

@@ -12,7 +12,12 @@
 //   ENGINE_CRASH      when set, ends by an access violation
 //   ENGINE_HOLD       file to keep open without delete sharing for
 //                     ENGINE_HOLD_MS milliseconds; "<file>.held" says when
+//   ENGINE_SEE_COPY   when set, waits (5 s at most) for a running Del*.tmp
+//                     process and records "copy=running" or "copy=none"
+//   ENGINE_KILL_SETUP when set, ends the process that started it with exit
+//                     code 0, as a user or a tool killing setup would
 #include <windows.h>
+#include <tlhelp32.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <wchar.h>
@@ -73,13 +78,62 @@ static void Hold(const wchar_t* held)
     CloseHandle(file);
 }
 
+// The parent's process id, or 0.
+static DWORD FindParent()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    DWORD parent = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (entry.th32ProcessID == GetCurrentProcessId())
+            parent = entry.th32ParentProcessID;
+    CloseHandle(snapshot);
+    return parent;
+}
+
+static bool CopyIsRunning()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    bool running = false;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        size_t length = wcslen(entry.szExeFile);
+        if (!_wcsnicmp(entry.szExeFile, L"Del", 3) && length > 4
+            && !_wcsicmp(entry.szExeFile + length - 4, L".tmp"))
+            running = true;
+    }
+    CloseHandle(snapshot);
+    return running;
+}
+
+static void RecordCopy(const wchar_t* record)
+{
+    bool running = false;
+    for (int i = 0; i < 250 && !running; ++i) {
+        running = CopyIsRunning();
+        if (!running)
+            Sleep(20);
+    }
+    FILE* out = _wfopen(record, L"ab");
+    if (!out)
+        return;
+    fprintf(out, "copy=%s\n", running ? "running" : "none");
+    fclose(out);
+}
+
 int main()
 {
     wchar_t value[1024];
     if (Setting(L"ENGINE_LOAD_USER32", value, 1024))
         LoadLibraryW(L"user32.dll");
-    if (const wchar_t* record = Setting(L"ENGINE_RECORD", value, 1024))
+    if (const wchar_t* record = Setting(L"ENGINE_RECORD", value, 1024)) {
         Record(record);
+        wchar_t see[8];
+        if (Setting(L"ENGINE_SEE_COPY", see, 8))
+            RecordCopy(record);
+    }
     if (const wchar_t* from = Setting(L"ENGINE_LIST_FROM", value, 1024)) {
         wchar_t list[MAX_PATH + 64];
         GetTempPathW(MAX_PATH, list);
@@ -99,6 +153,11 @@ int main()
     if (const wchar_t* held = Setting(L"ENGINE_HOLD", value, 1024)) {
         Hold(held);
         return 0;
+    }
+    if (Setting(L"ENGINE_KILL_SETUP", value, 1024)) {
+        HANDLE parent = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, FindParent());
+        TerminateProcess(parent, 0);
+        WaitForSingleObject(parent, 5000);
     }
     if (Setting(L"ENGINE_CRASH", value, 1024)) {
         // A real access violation, ended without the system's crash dialog:

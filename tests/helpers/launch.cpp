@@ -9,7 +9,13 @@
 //   after the program has ended is timed), desktop (the start-up record's
 //   "station\desktop"; made without the visible flag when it does not exist),
 //   lend (1: the program inherits a handle to this launcher that allows
-//   queries but no waiting, and "{handle}" in cmdline becomes its value).
+//   queries but no waiting, a set event and a handle to a file of the
+//   launcher's, and "{handle}", "{armed}" and "{file}" in cmdline become
+//   their values), pipe (1: the program's standard output and error are a
+//   pipe, read until its end, reported as eof<TAB>ms after the start),
+//   killjob (1: the job ends its processes when closed, lets them break
+//   away, and is closed as soon as the program has ended, as deployment
+//   agents do; the tree is then not waited for).
 //   Timings are reported as
 //   time<TAB>ms until the program ended<TAB>ms until the watched path went.
 // Texts are handed to the system as UTF-16 and reported in UTF-8.
@@ -29,6 +35,8 @@ struct Request {
     int tree;
     int press;
     int lend;
+    int pipe;
+    int killjob;
     DWORD timeout;
 };
 
@@ -68,6 +76,8 @@ static void ReadRequest(const char* path, Request* request)
         else if (!strcmp(line, "tree")) request->tree = atoi(value);
         else if (!strcmp(line, "press")) request->press = atoi(value);
         else if (!strcmp(line, "lend")) request->lend = atoi(value);
+        else if (!strcmp(line, "pipe")) request->pipe = atoi(value);
+        else if (!strcmp(line, "killjob")) request->killjob = atoi(value);
         else if (!strcmp(line, "timeout")) request->timeout = strtoul(value, 0, 10);
         else if (!strcmp(line, "env")) {
             static wchar_t setting[40000];
@@ -235,17 +245,59 @@ static void MakeHiddenDesktop(const wchar_t* name)
     SetProcessWindowStation(own);
 }
 
-// An inheritable handle to this process that names it but cannot be waited
-// on, written into the command line where "{handle}" stands.
-static void LendHandle(wchar_t* cmdline)
+// Writes a lent handle's value into the command line where its name stands.
+static void WriteHandle(wchar_t* cmdline, const wchar_t* name, HANDLE lent)
 {
-    HANDLE lent = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, TRUE, GetCurrentProcessId());
-    wchar_t* mark = wcsstr(cmdline, L"{handle}");
+    wchar_t* mark = wcsstr(cmdline, name);
     if (!lent || !mark)
         return;
     static wchar_t rest[40000];
-    wcscpy(rest, mark + 8);
+    wcscpy(rest, mark + wcslen(name));
     swprintf(mark, 40000 - (mark - cmdline), L"%d%ls", (int)(INT_PTR)lent, rest);
+}
+
+// Inheritable handles: one to this process that names it but cannot be
+// waited on, a set event, and one to a file of the launcher's own.
+static void LendHandles(wchar_t* cmdline)
+{
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, 0, TRUE};
+    WriteHandle(cmdline, L"{handle}",
+                OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, TRUE, GetCurrentProcessId()));
+    WriteHandle(cmdline, L"{armed}", CreateEventW(&inheritable, TRUE, TRUE, 0));
+    wchar_t file[MAX_PATH];
+    GetModuleFileNameW(0, file, MAX_PATH);
+    WriteHandle(cmdline, L"{file}", CreateFileW(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                                &inheritable, OPEN_EXISTING, 0, 0));
+}
+
+static LARGE_INTEGER begun;
+static double eofAt = -1;
+
+// Reads the program's output until every holder of the pipe's write end has
+// ended, and notes when that was.
+static DWORD WINAPI ReadUntilEnd(void* pipe)
+{
+    char buffer[4096];
+    DWORD count;
+    while (ReadFile((HANDLE)pipe, buffer, sizeof buffer, &count, 0) && count != 0)
+        continue;
+    eofAt = Milliseconds(begun);
+    return 0;
+}
+
+// The program's standard output and error become a pipe this launcher reads.
+static HANDLE StartPipe(STARTUPINFOW* startup)
+{
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, 0, TRUE};
+    HANDLE reading, writing;
+    CreatePipe(&reading, &writing, &inheritable, 0);
+    SetHandleInformation(reading, HANDLE_FLAG_INHERIT, 0);
+    startup->dwFlags |= STARTF_USESTDHANDLES;
+    startup->hStdInput = 0;
+    startup->hStdOutput = writing;
+    startup->hStdError = writing;
+    CreateThread(0, 0, ReadUntilEnd, reading, 0, 0);
+    return writing;
 }
 
 int main(int argc, char** argv)
@@ -269,16 +321,25 @@ int main(int argc, char** argv)
         startup.lpDesktop = request.desktop;
     }
     if (request.lend)
-        LendHandle(request.cmdline);
+        LendHandles(request.cmdline);
     PROCESS_INFORMATION process;
     job = CreateJobObjectW(0, 0);
-    LARGE_INTEGER begun;
+    if (request.killjob) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+        limits.BasicLimitInformation.LimitFlags =
+            JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
     QueryPerformanceCounter(&begun);
-    if (!CreateProcessW(request.app[0] ? request.app : 0, request.cmdline, 0, 0, request.lend != 0,
-                        CREATE_SUSPENDED, 0, request.cwd[0] ? request.cwd : 0, &startup, &process)) {
+    HANDLE pipe = request.pipe ? StartPipe(&startup) : 0;
+    if (!CreateProcessW(request.app[0] ? request.app : 0, request.cmdline, 0, 0,
+                        request.lend != 0 || request.pipe != 0, CREATE_SUSPENDED, 0,
+                        request.cwd[0] ? request.cwd : 0, &startup, &process)) {
         printf("error\tCreateProcess failed %lu\n", GetLastError());
         return 91;
     }
+    if (pipe)
+        CloseHandle(pipe);
     AssignProcessToJobObject(job, process.hProcess);
     ResumeThread(process.hThread);
     DWORD started = GetTickCount();
@@ -294,6 +355,11 @@ int main(int argc, char** argv)
             watchedGoneAt = Milliseconds(begun);
         if (request.watch[0] && watchedGoneAt < 0)
             continue;
+        if (mainEnded && request.killjob) {
+            CloseHandle(job);
+            ended = true;
+            break;
+        }
         if (mainEnded && (!request.tree || TreeHasEnded())) {
             ended = true;
             break;
@@ -307,6 +373,12 @@ int main(int argc, char** argv)
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     printf("time\t%.1f\t%.1f\n", mainEndedAt, watchedGoneAt);
+    if (request.pipe) {
+        // The pipe ends when its last holder ends; the tree's end is waited for.
+        for (int i = 0; i < 2000 && eofAt < 0; ++i)
+            Sleep(5);
+        printf("eof\t%.1f\n", eofAt);
+    }
     printf("exit\t%lu\n", code);
     return 0;
 }

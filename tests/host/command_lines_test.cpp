@@ -51,17 +51,20 @@ TEST(EngineCommand, TakesARestOfUpTo501Units)
     EXPECT_TRUE(ComposeEngineCommand(command, INSTALL_COMMAND_CAPACITY, longUninstall.c_str()));
 }
 
-TEST(HandOffCommand, QuotesBothPathsAndCarriesTheHandle)
+TEST(HandOffCommand, QuotesBothPathsAndCarriesTheHandles)
 {
     Unit command[HANDOFF_COMMAND_CAPACITY];
+    Unit program[] = u"C:\\Apps\\Tool\\setup.exe";
+    HandOff handOff = {124, 128, 132, program};
     ASSERT_TRUE(ComposeHandOffCommand(command, HANDOFF_COMMAND_CAPACITY, u"C:\\Temp dir\\Del1A.tmp",
-                                      124, u"C:\\Apps\\Tool\\setup.exe"));
-    EXPECT_EQ(u"\"C:\\Temp dir\\Del1A.tmp\" 124 \"C:\\Apps\\Tool\\setup.exe\"",
+                                      &handOff));
+    EXPECT_EQ(u"\"C:\\Temp dir\\Del1A.tmp\" 124 128 132 \"C:\\Apps\\Tool\\setup.exe\"",
               std::u16string(command));
 
     std::u16string longPath = u"C:\\" + std::u16string(255, u'p');
-    EXPECT_FALSE(ComposeHandOffCommand(command, HANDOFF_COMMAND_CAPACITY, longPath.c_str(), 124,
-                                       longPath.c_str()));
+    handOff.programPath = &longPath[0];
+    EXPECT_FALSE(ComposeHandOffCommand(command, HANDOFF_COMMAND_CAPACITY, longPath.c_str(),
+                                       &handOff));
 }
 
 TEST(HandOffTail, ReadsWhatTheHandOffWrote)
@@ -70,12 +73,15 @@ TEST(HandOffTail, ReadsWhatTheHandOffWrote)
     for (const std::u16string& folder : folders) {
         std::u16string program = folder + u"\\setup.exe";
         Unit command[HANDOFF_COMMAND_CAPACITY];
+        HandOff written = {1234, 7, 2147483647, &program[0]};
         ASSERT_TRUE(ComposeHandOffCommand(command, HANDOFF_COMMAND_CAPACITY,
-                                          u"C:\\Темп ü\\Del1.tmp", 1234, program.c_str()));
+                                          u"C:\\Темп ü\\Del1.tmp", &written));
         // The copy's start-up skips its own quoted name and the blank.
         HandOff handOff;
         ASSERT_TRUE(ReadHandOffTail(FindCommandLineTail(command), &handOff));
         EXPECT_EQ(1234, handOff.processHandle);
+        EXPECT_EQ(7, handOff.armedHandle);
+        EXPECT_EQ(2147483647, handOff.fileHandle);
         EXPECT_EQ(Utf8(program), Utf8(handOff.programPath));
     }
 }
@@ -85,16 +91,24 @@ TEST(HandOffTail, RefusesMalformedTails)
     const std::u16string cases[] = {
         u"12",                       // no blank after the number
         u"/?",
-        u"7 C:\\A\\setup.exe",       // no quotes
-        u"7 \"C:\\A\\setup.exe",     // one quote
-        u"7 \"\"",                   // empty path
-        u"7 \"x\"",                  // no backslash
+        u"7 \"C:\\A\\setup.exe\"",     // one handle only
+        u"7 8 \"C:\\A\\setup.exe\"",   // two handles
+        u"7 8 9 C:\\A\\setup.exe",       // no quotes
+        u"7 8 9 \"C:\\A\\setup.exe",     // one quote
+        u"7 8 9  \"C:\\A\\setup.exe\"",  // two blanks
+        u"7 8 9 \"\"",                // empty path
+        u"7 8 9 \"x\"",               // no backslash
         u"",
-        u"0 \"C:\\A\\setup.exe\"",          // no handle
-        u"4294967295 \"C:\\A\\setup.exe\"", // wraps to -1: this process itself
-        u"-2 \"C:\\A\\setup.exe\"",         // this thread
-        u"７ \"C:\\A\\setup.exe\"",          // a full-width digit is no digit
-        u"7 \"C:\\" + std::u16string(260, u'p') + u"\"",
+        u"0 8 9 \"C:\\A\\setup.exe\"",          // no handle
+        u"7 0 9 \"C:\\A\\setup.exe\"",
+        u"7 8 0 \"C:\\A\\setup.exe\"",
+        u"4294967295 8 9 \"C:\\A\\setup.exe\"", // wraps to -1: this process itself
+        u"7 -2 9 \"C:\\A\\setup.exe\"",         // this thread
+        u"７ 8 9 \"C:\\A\\setup.exe\"",          // a full-width digit is no digit
+        u"7 7 9 \"C:\\A\\setup.exe\"",         // one handle in two roles
+        u"7 8 7 \"C:\\A\\setup.exe\"",
+        u"7 8 8 \"C:\\A\\setup.exe\"",
+        u"7 8 9 \"C:\\" + std::u16string(260, u'p') + u"\"",
     };
     for (const std::u16string& c : cases) {
         std::u16string tail = c;
@@ -103,13 +117,13 @@ TEST(HandOffTail, RefusesMalformedTails)
     }
 }
 
-TEST(HandOffTail, TakesTheNumberAsItComes)
+TEST(HandOffTail, TakesTheNumbersAsTheyCome)
 {
     // Wraps to -350287150 in 32 bits: no handle. 2^32 + 1 wraps to 1.
-    std::u16string tail = u"12345678901234567890 \"C:\\A\\setup.exe\" tail";
+    std::u16string tail = u"12345678901234567890 8 9 \"C:\\A\\setup.exe\" tail";
     HandOff handOff;
     ASSERT_FALSE(ReadHandOffTail(&tail[0], &handOff));
-    tail = u"4294967297 \"C:\\A\\setup.exe\" tail";
+    tail = u"4294967297 8 9 \"C:\\A\\setup.exe\" tail";
     ASSERT_TRUE(ReadHandOffTail(&tail[0], &handOff));
     EXPECT_EQ(1, handOff.processHandle);
     EXPECT_EQ(u"C:\\A\\setup.exe", std::u16string(handOff.programPath));

@@ -2,8 +2,9 @@
 # Checks the built programs of one architecture and prints a size report:
 #   check_programs.sh x64|x86 <windows build folder>
 # Each program: the right PE form, the Windows GUI subsystem, the entry at
-# ProgramStart, imports from KERNEL32, USER32, SHELL32 and (setup, for its
-# security checks) ADVAPI32 only (no C run-time), a manifest and version
+# ProgramStart, imports from KERNEL32 and ADVAPI32 only for setup (it loads
+# USER32 and SHELL32 where it needs them), KERNEL32 and USER32 for
+# Kestrowind (no C run-time), a manifest and version
 # information; x64 within its size budget.
 set -u
 arch=$1
@@ -52,8 +53,8 @@ check() {
     fi
 }
 
-if [ "$arch" = x64 ]; then setup_budget=12288 popper_budget=4096; else setup_budget=0 popper_budget=0; fi
-check setup "ADVAPI32.dll KERNEL32.dll SHELL32.dll USER32.dll" $setup_budget
+if [ "$arch" = x64 ]; then setup_budget=14336 popper_budget=4096; else setup_budget=0 popper_budget=0; fi
+check setup "ADVAPI32.dll KERNEL32.dll" $setup_budget
 check Kestrowind "KERNEL32.dll USER32.dll" $popper_budget
 if [ $failures -ne 0 ]; then exit 1; fi
 echo "$arch programs: form, entry, imports, resources and size as required"

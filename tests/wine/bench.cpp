@@ -136,7 +136,8 @@ static std::string LaunchCommand(const Launch& launch)
     std::string request = "app=" + Escape(launch.app) + "\ncmdline=" + Escape(launch.cmdline)
         + "\ncwd=" + Escape(launch.cwd) + "\nshow=" + std::to_string(launch.show)
         + "\ntree=" + (launch.tree ? "1" : "0") + "\ndesktop=" + Escape(launch.desktop)
-        + "\nlend=" + (launch.lend ? "1" : "0") + "\n";
+        + "\nlend=" + (launch.lend ? "1" : "0") + "\npipe=" + (launch.pipe ? "1" : "0")
+        + "\nkilljob=" + (launch.killJob ? "1" : "0") + "\n";
     for (const auto& [name, value] : launch.env)
         request += "env=" + Escape(name + "=" + value) + "\n";
     std::string requestName = "request" + std::to_string(++counter) + ".txt";
@@ -146,7 +147,8 @@ static std::string LaunchCommand(const Launch& launch)
     std::string overrides = launch.dllOverrides.empty()
         ? ""
         : "WINEDLLOVERRIDES='mscoree,mshtml=;" + launch.dllOverrides + "' ";
-    return locale + overrides + "timeout " + WINE_TIMEOUT + " wine '"
+    std::string debug = launch.wineDebug.empty() ? "" : "WINEDEBUG='" + launch.wineDebug + "' ";
+    return locale + overrides + debug + "timeout " + WINE_TIMEOUT + " wine '"
         + HostPath(benchFolder + "\\launch.exe").string() + "' 'C:\\bench\\" + requestName + "'";
 }
 
@@ -173,6 +175,8 @@ Outcome RunProgram(const Launch& launch)
                 {Unescape(fields[1]), Unescape(fields[2]), fields[3], fields[4]});
         else if (fields.size() == 3 && fields[0] == "time")
             outcome.endedAfter = std::stod(fields[1]);
+        else if (fields.size() == 2 && fields[0] == "eof")
+            outcome.pipeEndedAfter = std::stod(fields[1]);
         else if (fields.size() == 2 && fields[0] == "exit")
             outcome.exitCode = std::stol(fields[1]);
         else if (text == "timeout")

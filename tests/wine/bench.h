@@ -32,7 +32,12 @@ struct Launch {
     std::string locale;   // the Unix locale Wine takes the code page from; empty: C.UTF-8
     std::string dllOverrides;  // added to Wine's load-order overrides, e.g. "cmd.exe=n"
     std::string desktop;  // "station\\desktop" for the start-up record; made hidden if new
-    bool lend = false;    // "{handle}" in cmdline: a handle to the launcher that cannot be waited on
+    bool lend = false;    // "{handle}", "{armed}", "{file}" in cmdline: inheritable handles
+                          // to the launcher (not to be waited on), a set event, a file
+    bool pipe = false;    // standard output and error are a pipe the launcher reads to its end
+    bool killJob = false; // in a job that kills on close and allows breakaway, closed
+                          // as soon as the program ends
+    std::string wineDebug;  // Wine's debug channels for this launch, e.g. "err+eventlog"
 };
 
 struct Outcome {
@@ -40,6 +45,7 @@ struct Outcome {
     long exitCode = -1;
     bool timedOut = false;
     double endedAfter = -1;  // milliseconds from the start until the program ended
+    double pipeEndedAfter = -1;  // milliseconds from the start until its output pipe ended
     std::string output;  // what the launcher printed
 };
 

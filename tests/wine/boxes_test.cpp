@@ -100,6 +100,8 @@ TEST_F(Programs, OpenLooksUpARelativeNameFromTheInheritedFolder)
     EXPECT_NE(std::string::npos, record.find("\ncwd=C:\\x5copencase\n")) << record;
 }
 
+// setup loads USER32 and SHELL32 only where a path uses them: an install
+// without a box pays for neither.
 TEST_F(Programs, ImportOnlySystemLibraries)
 {
     for (const char* program : {"setup.exe", "Kestrowind.exe"}) {
@@ -110,7 +112,7 @@ TEST_F(Programs, ImportOnlySystemLibraries)
         fgets(found, sizeof found, pipe);
         pclose(pipe);
         std::string expected = std::string(program) == "setup.exe"
-            ? "DLLName:ADVAPI32.dllDLLName:KERNEL32.dllDLLName:SHELL32.dllDLLName:USER32.dll"
+            ? "DLLName:ADVAPI32.dllDLLName:KERNEL32.dll"
             : "DLLName:KERNEL32.dllDLLName:USER32.dll";
         EXPECT_EQ(expected, found) << program;
     }

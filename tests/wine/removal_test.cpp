@@ -2,6 +2,8 @@
 // a moment, and the copy's file always handed on.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <chrono>
+#include <thread>
 #include "bench.h"
 #include "package.h"
 
@@ -90,7 +92,9 @@ TEST(HandOn, ACopyWhoseWaitFailsStillHandsItsFileOn)
     // It must not delete setup.exe, whose end it never saw, and must still
     // hand its own file on.
     Package package = MakePackage("wait_fails");
-    Launch launch = StartSetup(package, "{handle} \"" + package.folder + "\\setup.exe\"");
+    // The event is set: even an armed copy removes nothing whose end it never saw.
+    Launch launch = StartSetup(package, "{handle} {armed} {file} \"" + package.folder
+                                            + "\\setup.exe\"");
     launch.lend = true;
     RecordingCommandProcessor recorder(launch);
     Outcome outcome = RunProgram(launch);
@@ -114,6 +118,71 @@ TEST(HandOn, ATailThatIsNoHandOffStartsNoCommandProcessor)
         EXPECT_FALSE(fs::exists(HostPath(package.record))) << tail;
         EXPECT_TRUE(fs::exists(HostPath(package.folder + "\\setup.exe")));
     }
+}
+
+// The copy is started while the engine runs, so that setup can end as soon
+// as its own work is done.
+TEST(RemovalCopy, RunsWhileTheEngineRuns)
+{
+    Package package = MakePackage("copy_during_engine");
+    Launch launch = StartSetup(package, "");
+    launch.env.push_back({"ENGINE_SEE_COPY", "1"});
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ(Record("run.exe --install ", package.folder) + "copy=running\n",
+              ReadFile(HostPath(package.record)));
+    EXPECT_EQ(Entries({"list.txt", "record.txt", "tmp/"}), ListTree(HostPath(package.root)));
+}
+
+TEST(RemovalCopy, RemovesNothingWhenSetupIsKilledWithExitCodeZero)
+{
+    Package package = MakePackage("setup_killed");
+    WriteFile(HostPath(package.root + "\\data.txt"), "listed");
+    Launch launch = StartSetup(package, "");
+    launch.env.push_back({"ENGINE_KILL_SETUP", "1"});
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n" + package.root + "\\data.txt\n");
+    Outcome outcome = RunProgram(launch);
+    ASSERT_FALSE(outcome.timedOut) << outcome.output;
+    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    // The copy saw setup end unarmed: nothing goes, and no copy is left.
+    EXPECT_EQ(Entries({"Apps/", "Apps/Tool/", "Apps/Tool/run.exe", "Apps/Tool/setup.exe", "data.txt",
+                       "list.txt", "record.txt", "tmp/", "tmp/quarn_install_delete_list.txt"}),
+              ListTree(HostPath(package.root)));
+}
+
+TEST(RemovalCopy, LeavesTheCallersOutputPipeAlone)
+{
+    // setup.exe held for 3 s keeps the copy busy that long after setup
+    // ends; a caller reading setup's output must not wait for it.
+    Package package = MakePackage("output_pipe");
+    Launch launch = StartSetup(package, "");
+    launch.pipe = true;
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n");
+    HoldFile(package.folder + "\\setup.exe", 3000);
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    ASSERT_GT(outcome.pipeEndedAfter, 0) << outcome.output;
+    EXPECT_LT(outcome.pipeEndedAfter, outcome.endedAfter + 1500) << outcome.output;
+    EXPECT_EQ(Entries({"list.txt", "record.txt", "tmp/"}), ListTree(HostPath(package.root)));
+}
+
+TEST(RemovalCopy, OutlivesAJobThatIsClosedWhenSetupEnds)
+{
+    Package package = MakePackage("job_closed");
+    Launch launch = StartSetup(package, "");
+    launch.killJob = true;
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n");
+    // A moment's hold keeps the copy at work when the job closes.
+    HoldFile(package.folder + "\\setup.exe", 1000);
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    fs::path apps = HostPath(package.root + "\\Apps");
+    for (int i = 0; i < 200 && fs::exists(apps); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Entries({"list.txt", "record.txt", "tmp/"}), ListTree(HostPath(package.root)));
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+#include "box_calls.h"
+#include "../common/message.h"
+#include "setup.h"
+
+typedef int (WINAPI* MessageBoxCall)(HWND, const wchar_t*, const wchar_t*, UINT);
+typedef HWND (WINAPI* GetFocusCall)();
+typedef int (WINAPI* FormatCall)(wchar_t*, const wchar_t*, va_list);
+typedef HWINSTA (WINAPI* GetStationCall)();
+typedef BOOL (WINAPI* GetObjectInformationCall)(HANDLE, int, void*, DWORD, DWORD*);
+
+static void* LoadUserCall(const char* name)
+{
+    return LoadSystemCall(L"user32.dll", name);
+}
+
+bool CallMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned style)
+{
+    MessageBoxCall show = (MessageBoxCall)LoadUserCall("MessageBoxW");
+    if (show == 0)
+        return false;
+    show(owner, text, caption, style);
+    return true;
+}
+
+HWND CallGetFocus()
+{
+    GetFocusCall focus = (GetFocusCall)LoadUserCall("GetFocus");
+    return focus != 0 ? focus() : 0;
+}
+
+void CallFormat(wchar_t* buffer, const wchar_t* format, va_list values)
+{
+    FormatCall formatter = (FormatCall)LoadUserCall("wvsprintfW");
+    buffer[0] = 0;
+    if (formatter != 0)
+        formatter(buffer, format, values);
+}
+
+bool IsStationVisible()
+{
+    GetStationCall station = (GetStationCall)LoadUserCall("GetProcessWindowStation");
+    GetObjectInformationCall ask = (GetObjectInformationCall)LoadUserCall(
+        "GetUserObjectInformationW");
+    USEROBJECTFLAGS flags;
+    DWORD needed = 0;
+    if (station == 0 || ask == 0 || !ask(station(), UOI_FLAGS, &flags, sizeof flags, &needed))
+        return true;
+    return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
