@@ -8,6 +8,8 @@ set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(TEXT_LOGIC_SOURCES
   ${PROJECT_SOURCE_DIR}/common/text.cpp
   ${PROJECT_SOURCE_DIR}/common/tail.cpp
+  ${PROJECT_SOURCE_DIR}/common/presence.cpp
+  ${PROJECT_SOURCE_DIR}/setup/run_rules.cpp
   ${PROJECT_SOURCE_DIR}/setup/commands.cpp
   ${PROJECT_SOURCE_DIR}/setup/command_lines.cpp
   ${PROJECT_SOURCE_DIR}/setup/delete_list_lines.cpp

@@ -23,7 +23,7 @@ set(PROGRAM_LINK_OPTIONS
 
 set(COMMON_SOURCES
   common/start.cpp common/message.cpp common/memory.cpp
-  common/text.cpp common/tail.cpp)
+  common/text.cpp common/tail.cpp common/presence.cpp)
 
 option(SETUP_REQUIRES_ADMINISTRATOR
   "Build setup to ask for administrator rights, for engines that need them" OFF)
@@ -76,9 +76,14 @@ add_program(setup setup "kernel32;advapi32"
   setup/main.cpp setup/installer.cpp setup/delete_list.cpp
   setup/handoff.cpp setup/worker.cpp setup/processes.cpp setup/system_paths.cpp
   setup/file_removal.cpp setup/list_trust.cpp setup/system_calls.cpp setup/box_calls.cpp
+  setup/protected_folders.cpp setup/run_rules.cpp
   setup/commands.cpp setup/command_lines.cpp setup/delete_list_lines.cpp
   setup/folder_paths.cpp)
 add_program(Kestrowind popper "kernel32;user32" popper/main.cpp)
+# Kestrowind uses few of the shared text routines: each in a section of its
+# own, the linker leaves the others out. (setup uses nearly all of them, and
+# would only grow by the alignment of each section.)
+target_compile_options(Kestrowind PRIVATE -ffunction-sections)
 if(SETUP_REQUIRES_ADMINISTRATOR)
   set(SETUP_LEVEL requireAdministrator)
 else()

@@ -4,15 +4,23 @@
 // loads them on demand.
 #include "box_calls.h"
 #include "message.h"
+#include "presence.h"
 #include "program.h"
 #include "text.h"
 
-// A box on an invisible station is never seen and never answered: the
-// program would wait until whoever started it gives up, often an hour
-// later, and the real outcome would be lost.
+bool IsAnyoneThereToAnswer()
+{
+    DWORD session = 0;
+    bool sessionKnown = ProcessIdToSessionId(GetCurrentProcessId(), &session) != 0;
+    return CanAnyoneAnswer(sessionKnown, session, IsStationVisible());
+}
+
+// A box nobody sees is never answered: the program would wait until
+// whoever started it gives up, often an hour later, and the real outcome
+// would be lost.
 void ShowBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned style)
 {
-    if (IsStationVisible())
+    if (IsAnyoneThereToAnswer())
         CallMessageBox(owner, text, caption, style);
 }
 

@@ -10,7 +10,10 @@ const unsigned MESSAGE_TEXT_CAPACITY = 256;
 // under the program's caption; style is MessageBoxW's buttons and icon.
 void ShowMessageF(unsigned style, const wchar_t* format, ...);
 
-// Shows a box, or nothing where nobody could see or answer it: on a window
-// station that is not visible, such as a service's or a deployment tool's
-// process in session 0. The program then goes on as if OK was pressed.
+// False in session 0 and on a window station that is not visible, such as
+// a service's or a deployment tool's process: nobody sees a box there.
+bool IsAnyoneThereToAnswer();
+
+// Shows a box, or nothing where nobody could see or answer it. The program
+// then goes on as if OK was pressed.
 void ShowBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned style);

@@ -5,8 +5,21 @@
 
 // True for a root in any form the system hands over, given with its
 // trailing backslash: "C:\", "\\server\share\", "\\?\C:\",
-// "\\?\UNC\server\share\". Roots are never removed.
+// "\\?\UNC\server\share\" (UNC in any letter case),
+// "\\?\GLOBALROOT\Device\Volume\". Roots are never removed.
 bool IsRootFolder(const Unit* folder);
+
+// The form in which folders are compared with those the system names:
+// "\\?\C:\x" as "C:\x", "\\?\UNC\server\x" (in any letter case) as
+// "\\server\x", and without a backslash at the end. False for a form that
+// cannot be compared so ("\\.\", "\\?\GLOBALROOT\" and any other "\\?\"
+// form), which is then taken as protected, or one that does not fit.
+bool MakeComparableFolder(const Unit* folder, Unit* comparable, unsigned capacity);
+
+// True for a root, and for a folder where a volume is mounted: the system
+// then names the folder itself as the path of its volume. Both are given
+// with their trailing backslash; letters A-Z compare without their case.
+bool IsVolumeRoot(const Unit* folder, const Unit* volumePath);
 
 // Cuts "C:\Apps\Tool\setup.exe" to "C:\Apps\Tool\" and returns the kept
 // backslash, or 0 when the path holds none.

@@ -3,13 +3,12 @@
 #include "setup.h"
 #include "command_lines.h"
 #include "commands.h"
+#include "run_rules.h"
 #include "folder_paths.h"
 #include "../common/message.h"
 #include "../common/text.h"
 
 static const wchar_t FAILURE_CAPTION[] = L"Setup Failure";
-// ERROR_ELEVATION_REQUIRED, which the mingw headers lack.
-static const DWORD ELEVATION_REQUIRED = 740;
 static const wchar_t ENGINE_NAME[] = L"run.exe";
 const unsigned FAILURE_TEXT_CAPACITY = 1024;
 
@@ -74,17 +73,22 @@ static bool StartElevated(const wchar_t* folder, const wchar_t* enginePath, cons
     return true;
 }
 
-static bool StartEngine(const wchar_t* folder, const wchar_t* enginePath, wchar_t* command,
-                        HANDLE* engine)
+// Returns 0, or the system's error code of the start that failed.
+static DWORD StartEngine(const wchar_t* folder, const wchar_t* enginePath, wchar_t* command,
+                         HANDLE* engine)
 {
     PROCESS_INFORMATION started;
     if (StartProcess(enginePath, command, 0, &started)) {
         CloseHandle(started.hThread);
         *engine = started.hProcess;
-        return true;
+        return 0;
     }
-    return GetLastError() == ELEVATION_REQUIRED
-        && StartElevated(folder, enginePath, command, engine);
+    DWORD error = ReadFailure(false, GetLastError());
+    // Where nobody can answer the prompt, the refusal stands.
+    if (!ShouldAskForElevation(error, IsAnyoneThereToAnswer()))
+        return error;
+    bool elevated = StartElevated(folder, enginePath, command, engine);
+    return ReadFailure(elevated, GetLastError());
 }
 
 // Runs the engine to its end, and starts the removal copy meanwhile.
@@ -93,15 +97,15 @@ static bool StartEngine(const wchar_t* folder, const wchar_t* enginePath, wchar_
 static DWORD RunEngine(const wchar_t* programPath, const wchar_t* folder, const wchar_t* enginePath,
                        wchar_t* command, HANDLE* armed, DWORD* exitCode)
 {
-    HANDLE engine;
-    if (!StartEngine(folder, enginePath, command, &engine))
-        return GetLastError();
+    HANDLE engine = 0;
+    DWORD error = StartEngine(folder, enginePath, command, &engine);
+    if (error != 0)
+        return error;
     // Made only now, so that the engine inherits nothing meant for the copy.
     *armed = StartRemovalCopy(programPath);
     WaitForSingleObject(engine, INFINITE);
-    DWORD error = 0;
-    if (!GetExitCodeProcess(engine, exitCode))
-        error = GetLastError();
+    bool read = GetExitCodeProcess(engine, exitCode) != 0;
+    error = ReadFailure(read, GetLastError());
     CloseHandle(engine);
     return error;
 }

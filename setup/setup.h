@@ -20,6 +20,18 @@ HANDLE StartRemovalCopy(const wchar_t* programPath);
 void ArmRemovalCopy(HANDLE armed);
 int RunRemovalWorker(wchar_t* tail);
 
+// What the removal copy may take away besides setup's file. A root, a
+// mount point, the temporary folders and the folders the system names for
+// the account and the machine (Downloads, the Desktop, Program Files, ...)
+// are never its to remove, however empty.
+struct FolderPlan {
+    bool removeFolder;  // setup's folder, once it holds nothing
+    bool removeParent;  // the folder's parent, once it holds nothing
+};
+// Decided while setup still runs, so that nothing of it is left for the
+// moment setup has ended.
+void PlanFolderRemoval(const wchar_t* programPath, FolderPlan* plan);
+
 // A function of a system library, loaded from the system folder only when a
 // path needs it; 0 when the library or the function cannot be had.
 void* LoadSystemCall(const wchar_t* library, const char* name);

@@ -47,17 +47,22 @@ static bool FolderHoldsNothing(const wchar_t* folder)
 
 typedef void (WINAPI* ChangeNotifyCall)(LONG, UINT, const void*, const void*);
 
+// What the copy does once setup has ended, all of it looked up before.
+struct Removal {
+    FolderPlan plan;
+    ChangeNotifyCall notify;  // 0 when the shell cannot be had
+};
+
 // Removes a folder only while it is empty: the system refuses a folder that
 // holds anything, so a file another program puts there meanwhile is never
 // deleted with it. The shell is told, so open windows of it close.
-static bool RemoveFolder(const wchar_t* folder)
+static bool RemoveFolder(const wchar_t* folder, const Removal* removal)
 {
     ClearReadOnly(folder);
     if (!RemoveDirectoryW(folder))
         return false;
-    ChangeNotifyCall notify = (ChangeNotifyCall)LoadSystemCall(L"shell32.dll", "SHChangeNotify");
-    if (notify != 0)
-        notify(SHCNE_RMDIR, SHCNF_PATHW, folder, 0);
+    if (removal->notify != 0)
+        removal->notify(SHCNE_RMDIR, SHCNF_PATHW, folder, 0);
     return true;
 }
 
@@ -80,23 +85,31 @@ static bool WaitForArmedEnd(HANDLE launcher, HANDLE armed)
 
 // Clears the empty folders directly inside the program folder, removes the
 // folder once it holds nothing, then its parent when that holds nothing
-// either. Roots are never removed.
-static void RemoveProgramFolders(wchar_t* programPath)
+// either; each only where the plan allows.
+static void RemoveProgramFolders(wchar_t* programPath, const Removal* removal)
 {
     wchar_t* folderEnd = CutToFolder(programPath);
-    if (IsRootFolder(programPath))
+    if (!removal->plan.removeFolder)
         return;
     WalkFolder(programPath, true);
     if (!FolderHoldsNothing(programPath))
         return;
     *folderEnd = 0;
-    if (!RemoveFolder(programPath))
+    if (!RemoveFolder(programPath, removal))
         return;
     wchar_t* parentEnd = CutToFolder(programPath);
-    if (IsRootFolder(programPath) || !FolderHoldsNothing(programPath))
+    if (!removal->plan.removeParent || !FolderHoldsNothing(programPath))
         return;
     *parentEnd = 0;
-    RemoveFolder(programPath);
+    RemoveFolder(programPath, removal);
+}
+
+// Looks up, while setup still runs, everything the removal needs, so that
+// its folder is gone moments after setup has ended.
+static void PrepareRemoval(const wchar_t* programPath, Removal* removal)
+{
+    PlanFolderRemoval(programPath, &removal->plan);
+    removal->notify = (ChangeNotifyCall)LoadSystemCall(L"shell32.dll", "SHChangeNotify");
 }
 
 // This copy's file carries a delete-on-close mark, and this process inherited
@@ -121,11 +134,11 @@ static void ReleaseOwnFile(HANDLE file)
 // Deletes setup's file, then clears away its folders. Nobody waits for the
 // worker, so it may wait longer than the delete-list pass for a scanner
 // that holds the file.
-static void RemoveSetup(wchar_t* programPath)
+static void RemoveSetup(wchar_t* programPath, const Removal* removal)
 {
     // Only once setup's own file is gone is there anything to clear away.
     if (DeleteFileUntil(programPath, GetTickCount() + SETUP_DELETE_BOUND))
-        RemoveProgramFolders(programPath);
+        RemoveProgramFolders(programPath, removal);
 }
 
 int RunRemovalWorker(wchar_t* tail)
@@ -139,8 +152,10 @@ int RunRemovalWorker(wchar_t* tail)
     HANDLE armed = (HANDLE)(INT_PTR)handOff.armedHandle;
     // This is setup's own copy from here on: every way out hands the copy's
     // file on, or it would stay in the temporary folder.
+    Removal removal;
+    PrepareRemoval(handOff.programPath, &removal);
     if (WaitForArmedEnd(launcher, armed))
-        RemoveSetup(handOff.programPath);
+        RemoveSetup(handOff.programPath, &removal);
     CloseHandle(launcher);
     CloseHandle(armed);
     ReleaseOwnFile((HANDLE)(INT_PTR)handOff.fileHandle);

@@ -31,6 +31,12 @@ TEST(FolderPaths, KnowsRootsInEveryForm)
         {u"\\\\?\\C:\\Apps\\", false},
         {u"\\\\?\\UNC\\server\\share\\", true},
         {u"\\\\?\\UNC\\server\\share\\Apps\\", false},
+        {u"\\\\?\\unc\\server\\share\\", true},
+        {u"\\\\?\\Unc\\server\\share\\", true},
+        {u"\\\\?\\unc\\server\\share\\Apps\\", false},
+        {u"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume3\\", true},
+        {u"\\\\?\\globalroot\\Device\\HarddiskVolume3\\", true},
+        {u"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume3\\Apps\\", false},
         {u"\\\\.\\C:\\", true},
         {u"\\\\?\\Volume{12345678-0000-0000-0000-000000000000}\\", true},
         {u"x\\", true},
@@ -59,6 +65,49 @@ TEST(FolderPaths, CountsEntriesByNameNotByNumber)
     // two real files there are two files, not an empty folder.
     EXPECT_FALSE(HoldsNothing({u"a.txt", u"b.txt"}));
     EXPECT_FALSE(HoldsNothing({u"...", u".a"}));
+}
+
+TEST(FolderPaths, ComparesTheFormsTheSystemGives)
+{
+    const struct { std::u16string folder; bool comparable; std::u16string form; } cases[] = {
+        {u"C:\\Users\\Ann\\Downloads\\", true, u"C:\\Users\\Ann\\Downloads"},
+        {u"C:\\Users\\Ann\\Downloads", true, u"C:\\Users\\Ann\\Downloads"},
+        {u"C:\\", true, u"C:"},
+        {u"\\\\?\\C:\\Пакет\\", true, u"C:\\Пакет"},
+        {u"\\\\server\\share\\Apps\\", true, u"\\\\server\\share\\Apps"},
+        {u"\\\\?\\UNC\\server\\share\\Apps\\", true, u"\\\\server\\share\\Apps"},
+        {u"\\\\?\\unc\\server\\share\\Apps\\", true, u"\\\\server\\share\\Apps"},
+        {u"\\\\.\\C:\\Apps\\", false, u""},
+        {u"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume3\\Apps\\", false, u""},
+        {u"\\\\?\\Volume{12345678-0000-0000-0000-000000000000}\\Apps\\", false, u""},
+    };
+    for (const auto& c : cases) {
+        Unit comparable[260];
+        ASSERT_EQ(c.comparable, MakeComparableFolder(c.folder.c_str(), comparable, 260))
+            << Utf8(c.folder);
+        if (c.comparable) {
+            EXPECT_EQ(Utf8(c.form), Utf8(comparable));
+        }
+    }
+    Unit small[8];
+    EXPECT_FALSE(MakeComparableFolder(u"C:\\Program Files\\", small, 8));
+}
+
+TEST(FolderPaths, KnowsAFolderWhereAVolumeIsMounted)
+{
+    const struct { std::u16string folder; std::u16string volume; bool root; } cases[] = {
+        {u"C:\\Mount\\Disk\\", u"C:\\Mount\\Disk\\", true},
+        {u"C:\\mount\\disk\\", u"C:\\Mount\\Disk\\", true},
+        {u"\\\\?\\C:\\Mount\\", u"C:\\Mount\\", true},
+        {u"C:\\Apps\\", u"C:\\", false},
+        {u"C:\\Apps\\", u"", false},
+        {u"C:\\", u"", true},
+        {u"C:\\Mount\\Disk\\", u"C:\\Mount\\", false},
+        {u"C:\\Пакет\\", u"C:\\Пакет\\", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.root, IsVolumeRoot(c.folder.c_str(), c.volume.c_str()))
+            << Utf8(c.folder) << " " << Utf8(c.volume);
 }
 
 }  // namespace

@@ -55,6 +55,22 @@ std::set<std::string> Entries(std::initializer_list<std::string> names)
 }
 
 
+std::string AccountFolder(const std::string& name)
+{
+    std::string account;
+    for (const auto& entry : fs::directory_iterator(HostPath("C:\\users")))
+        if (entry.path().filename() != "Public")
+            account = entry.path().filename().string();
+    std::string folder = "C:\\users\\" + account + "\\" + name;
+    fs::path host = HostPath(folder);
+    if (fs::is_symlink(host))
+        fs::remove(host);
+    else
+        fs::remove_all(host);
+    fs::create_directory(host);
+    return folder;
+}
+
 void HoldFile(const std::string& path, int milliseconds)
 {
     Launch holder{"C:\\bench\\engine.exe", "engine.exe"};

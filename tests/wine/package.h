@@ -56,5 +56,11 @@ struct RecordingCommandProcessor {
 // What the recorder writes when the removal copy hands its file on.
 std::string ProcessorRecord(const Package& package);
 
+// The account's own folder of that name in this prefix (Downloads, Desktop,
+// ...), as a real, empty folder; returns its Windows path. A fresh prefix
+// has these as links into the home folder of whoever runs Wine: the link
+// itself goes, never what it points to.
+std::string AccountFolder(const std::string& name);
+
 // What the user sees when the engine reports a failure.
 inline const Box FAILED_BOX = {"Setup Failure", "Setup is not successful", "OK", "none"};

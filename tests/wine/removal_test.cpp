@@ -185,4 +185,51 @@ TEST(RemovalCopy, OutlivesAJobThatIsClosedWhenSetupEnds)
     EXPECT_EQ(Entries({"list.txt", "record.txt", "tmp/"}), ListTree(HostPath(package.root)));
 }
 
+// A package somewhere that is not a folder of its own: what the copy takes
+// away is setup.exe and the package's own folder, never the user's folders
+// or the account's, however empty.
+struct PlacementCase {
+    const char* name;
+    std::string accountFolder;  // the account's folder the package lies in, or "" for the temporary folder
+    std::string packageFolder;  // below it, or ""
+    std::set<std::string> after;  // what the account's (or temporary) folder holds afterwards
+};
+
+const PlacementCase PLACEMENT_CASES[] = {
+    {"straight_in_downloads", "Downloads", "", {"user's empty folder/"}},
+    {"folder_in_downloads", "Downloads", "Pkg", {}},
+    {"straight_on_the_desktop", "Desktop", "", {"user's empty folder/"}},
+    {"straight_in_the_temporary_folder", "", "", {"user's empty folder/"}},
+};
+
+class Placement : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(Placement, TakesAwayOnlyThePackagesOwn)
+{
+    const PlacementCase& c = GetParam();
+    std::string root = FreshFolder(c.name);
+    std::string temp = root + "\\tmp";
+    fs::create_directories(HostPath(temp));
+    std::string outer = c.accountFolder.empty() ? temp : AccountFolder(c.accountFolder);
+    std::string folder = c.packageFolder.empty() ? outer : outer + "\\" + c.packageFolder;
+    fs::create_directories(HostPath(folder));
+    fs::create_directories(HostPath(outer + "\\user's empty folder"));
+    fs::copy_file(HostPath("C:\\bench\\setup.exe"), HostPath(folder + "\\setup.exe"));
+    fs::copy_file(HostPath("C:\\bench\\engine.exe"), HostPath(folder + "\\run.exe"));
+    if (!c.packageFolder.empty())
+        fs::remove(HostPath(outer + "\\user's empty folder"));
+    Package package{root, folder, temp, root + "\\record.txt"};
+    Launch launch = StartSetup(package, "");
+    GiveEngineList(launch, package, folder + "\\run.exe\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ(Record("run.exe --install ", folder), ReadFile(HostPath(package.record)));
+    ASSERT_TRUE(fs::is_directory(HostPath(outer)));
+    EXPECT_EQ(c.after, ListTree(HostPath(outer)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, Placement, ::testing::ValuesIn(PLACEMENT_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
