@@ -28,15 +28,22 @@ static bool ConvertListLine(const ListLine* line, wchar_t* path)
     return true;
 }
 
-static void DeleteListedFile(const ListLine* line, DWORD deadline)
+// setup's own file, which is its copy's to remove, and the list itself:
+// engines naturally list every file of their package.
+struct KeptFiles {
+    FileId ids[2];
+    unsigned count;
+};
+
+static void DeleteListedFile(const ListLine* line, DWORD deadline, const KeptFiles* kept)
 {
     wchar_t path[PATH_CAPACITY];
     if (ConvertListLine(line, path))
-        DeleteFileUntil(path, deadline);
+        DeleteFileUntil(path, deadline, kept->ids, kept->count);
 }
 
 // Reads the whole list in pieces; false when a read fails.
-static bool DeleteListedFiles(HANDLE list)
+static bool DeleteListedFiles(HANDLE list, const KeptFiles* kept)
 {
     DWORD deadline = GetTickCount() + LIST_PASS_BOUND;
     ListLine line;
@@ -50,10 +57,10 @@ static bool DeleteListedFiles(HANDLE list)
             break;
         unsigned position = 0;
         while (GatherListLine(&line, piece, count, &position))
-            DeleteListedFile(&line, deadline);
+            DeleteListedFile(&line, deadline, kept);
     }
     if (FinishListLines(&line))
-        DeleteListedFile(&line, deadline);
+        DeleteListedFile(&line, deadline, kept);
     return true;
 }
 
@@ -68,28 +75,51 @@ static bool ComposeListPath(wchar_t* listPath)
 // left by a run that ended early, or planted by someone who may write the
 // temporary folder (every user may write C:\Windows\Temp, setup's
 // temporary folder when it runs as SYSTEM). The engine writes a fresh one.
-void RemoveStaleDeleteList()
+// One that is read-only, as an engine copying a prepared list from a disc
+// leaves it, goes too; one that someone holds open stays, and is known
+// again by its identity, whatever its name then.
+bool RemoveStaleDeleteList(FileId* stale)
 {
     wchar_t listPath[PATH_CAPACITY];
-    if (ComposeListPath(listPath))
-        DeleteFileW(listPath);
+    if (!ComposeListPath(listPath))
+        return false;
+    RemovalResult removal = DeleteFileUntil(listPath, GetTickCount(), 0, 0);
+    BY_HANDLE_FILE_INFORMATION file;
+    if (removal == REMOVAL_DONE || removal == REMOVAL_NOT_FOUND || !IdentifyFile(listPath, &file))
+        return false;
+    ReadFileId(&file, stale);
+    return true;
 }
 
 // Everything is decided on the one handle opened here, never by the name a
-// second time: the list can be swapped under its name in between.
-void ProcessDeleteList()
+// second time: the list can be swapped under its name in between. A link
+// at the list's name is opened itself, and refused.
+void ProcessDeleteList(const wchar_t* programPath, const FileId* stale)
 {
     wchar_t listPath[PATH_CAPACITY];
     if (!ComposeListPath(listPath))
         return;
-    HANDLE list = CreateFileW(listPath, GENERIC_READ | DELETE, FILE_SHARE_READ, 0, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, 0);
+    HANDLE list = CreateFileW(listPath, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ, 0, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, 0);
     if (list == INVALID_HANDLE_VALUE)
         return;
+    BY_HANDLE_FILE_INFORMATION file;
     // A list that is not ours to honour is not ours to delete either.
-    if (IsListTrusted(list) && DeleteListedFiles(list)) {
-        FILE_DISPOSITION_INFO disposition = { TRUE };
-        SetFileInformationByHandle(list, FileDispositionInfo, &disposition, sizeof disposition);
+    ListVerdict verdict = GetFileInformationByHandle(list, &file)
+        ? JudgeOpenList(list, &file, stale)
+        : LIST_UNREADABLE;
+    bool readWhole = false;
+    if (verdict == LIST_TRUSTED) {
+        KeptFiles kept;
+        ReadFileId(&file, &kept.ids[0]);
+        kept.count = 1;
+        BY_HANDLE_FILE_INFORMATION program;
+        if (IdentifyFile(programPath, &program))
+            ReadFileId(&program, &kept.ids[kept.count++]);
+        readWhole = DeleteListedFiles(list, &kept);
     }
+    if (MayDeleteList(verdict, readWhole))
+        DeleteOpenFile(list, file.dwFileAttributes);
     CloseHandle(list);
 }

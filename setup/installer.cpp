@@ -125,15 +125,17 @@ int RunInstaller(const wchar_t* tail)
     // An unarmed copy ends with setup and removes nothing: the failures
     // below leave it so.
     HANDLE armed = 0;
+    FileId staleList;
+    bool listStays = false;
     if (error == 0) {
-        RemoveStaleDeleteList();
+        listStays = RemoveStaleDeleteList(&staleList);
         error = RunEngine(programPath, folder, enginePath, command, &armed, &exitCode);
     }
     if (error != 0)
         return ReportSystemFailure(error);
     if (exitCode != 0)
         return ReportFailure(L"Setup is not successful");
-    ProcessDeleteList();
+    ProcessDeleteList(programPath, listStays ? &staleList : 0);
     ArmRemovalCopy(armed);
     return 0;
 }

@@ -1,47 +1,56 @@
 #include <windows.h>
 #include "setup.h"
+#include "list_rules.h"
 
-// An owner-only security descriptor holds a header and one SID of at most
-// SECURITY_MAX_SID_SIZE bytes; a token's answer about its user or default
-// owner holds a pointer and one SID.
-static const unsigned DESCRIPTOR_CAPACITY = 256;
-static const unsigned TOKEN_ANSWER_CAPACITY = 256;
+// An owner and an access list of a few entries; a list whose descriptor
+// does not fit is refused.
+static const unsigned DESCRIPTOR_CAPACITY = 1024;
+// A token's answer about its user or default owner: a pointer and one SID.
+static const unsigned TOKEN_ANSWER_CAPACITY = 128;
 
-static bool IsWellKnown(PSID owner, WELL_KNOWN_SID_TYPE type)
-{
-    BYTE sid[SECURITY_MAX_SID_SIZE];
-    DWORD size = sizeof sid;
-    return CreateWellKnownSid(type, 0, sid, &size) && EqualSid(owner, sid);
-}
+struct TokenFacts {
+    void* user[TOKEN_ANSWER_CAPACITY / sizeof(void*)];
+    void* owner[TOKEN_ANSWER_CAPACITY / sizeof(void*)];
+    TrustedSids trusted;
+    bool privileged;
+};
 
 // TokenUser and TokenOwner both answer with a record whose first field
 // points at the SID.
-static bool IsTokenSid(HANDLE token, TOKEN_INFORMATION_CLASS kind, PSID owner)
+static const unsigned char* ReadTokenSid(HANDLE token, TOKEN_INFORMATION_CLASS kind,
+                                         void** answer)
 {
-    void* answer[TOKEN_ANSWER_CAPACITY / sizeof(void*)];
     DWORD size = 0;
-    return GetTokenInformation(token, kind, answer, sizeof answer, &size)
-        && EqualSid(owner, (PSID)answer[0]);
+    if (!GetTokenInformation(token, kind, answer, TOKEN_ANSWER_CAPACITY, &size))
+        return 0;
+    return (const unsigned char*)answer[0];
 }
 
-// Trusted owners: the system, the administrators, and this process's own
-// account or the default owner its token gives to the files it creates,
-// which are those the engine writes with setup's token.
-static bool IsTrustedOwner(PSID owner)
+// The accounts setup trusts, and whether it runs elevated or as SYSTEM.
+// Without its token only SYSTEM and the Administrators are trusted, and
+// setup counts as privileged.
+static void ReadTokenFacts(TokenFacts* facts)
 {
-    if (IsWellKnown(owner, WinLocalSystemSid) || IsWellKnown(owner, WinBuiltinAdministratorsSid))
-        return true;
+    facts->trusted.user = 0;
+    facts->trusted.owner = 0;
+    facts->privileged = true;
     HANDLE token;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return false;
-    bool trusted = IsTokenSid(token, TokenUser, owner) || IsTokenSid(token, TokenOwner, owner);
+        return;
+    facts->trusted.user = ReadTokenSid(token, TokenUser, facts->user);
+    facts->trusted.owner = ReadTokenSid(token, TokenOwner, facts->owner);
+    TOKEN_ELEVATION elevation;
+    DWORD size = 0;
+    bool elevated = !GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation,
+                                         &size)
+        || elevation.TokenIsElevated != 0;
+    bool system = facts->trusted.user != 0 && IsSameSid(facts->trusted.user, SYSTEM_SID);
+    facts->privileged = elevated || system;
     CloseHandle(token);
-    return trusted;
 }
 
-// A volume without persistent access lists (FAT) keeps no owners: there
-// every file would look alike, and the list is taken as it always was.
-static bool KeepsOwners(HANDLE file)
+// FAT and exFAT keep no owners and no access lists.
+static bool KeepsAccessLists(HANDLE file)
 {
     DWORD flags = 0;
     if (!GetVolumeInformationByHandleW(file, 0, 0, 0, 0, &flags, 0, 0))
@@ -49,22 +58,41 @@ static bool KeepsOwners(HANDLE file)
     return (flags & FILE_PERSISTENT_ACLS) != 0;
 }
 
-bool IsListTrusted(HANDLE list)
+static bool IsStale(const BY_HANDLE_FILE_INFORMATION* file, const FileId* stale)
 {
-    // A second name would let someone put a trusted file's content under
-    // the list's name.
-    BY_HANDLE_FILE_INFORMATION file;
-    if (!GetFileInformationByHandle(list, &file) || file.nNumberOfLinks != 1)
-        return false;
-    if (!KeepsOwners(list))
-        return true;
+    FileId id;
+    ReadFileId(file, &id);
+    return stale != 0 && stale->volume == id.volume && stale->indexHigh == id.indexHigh
+        && stale->indexLow == id.indexLow;
+}
+
+ListVerdict JudgeOpenList(HANDLE list, const BY_HANDLE_FILE_INFORMATION* file,
+                          const FileId* stale)
+{
+    TokenFacts token;
+    ReadTokenFacts(&token);
+    ListFacts facts;
+    facts.links = file->nNumberOfLinks;
+    facts.reparsePoint = (file->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    facts.stale = IsStale(file, stale);
+    facts.keepsAccessLists = KeepsAccessLists(list);
+    facts.privileged = token.privileged;
     DWORD descriptor[DESCRIPTOR_CAPACITY / sizeof(DWORD)];
     DWORD needed = 0;
-    if (!GetKernelObjectSecurity(list, OWNER_SECURITY_INFORMATION, descriptor, sizeof descriptor,
-                                 &needed))
-        return false;
+    facts.accessListRead = GetKernelObjectSecurity(
+        list, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, descriptor,
+        sizeof descriptor, &needed) != 0;
     PSID owner = 0;
+    PACL acl = 0;
     BOOL defaulted = FALSE;
-    return GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) && owner != 0
-        && IsTrustedOwner(owner);
+    BOOL present = FALSE;
+    if (facts.accessListRead) {
+        GetSecurityDescriptorOwner(descriptor, &owner, &defaulted);
+        facts.accessListRead = GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted)
+            != 0;
+    }
+    facts.owner = (const unsigned char*)owner;
+    // No access list at all lets everyone do everything, as a NULL one does.
+    facts.acl = present ? (const unsigned char*)acl : 0;
+    return JudgeList(&facts, &token.trusted);
 }

@@ -1,15 +1,34 @@
 // setup's routines that talk to the system, one file each.
 #pragma once
 #include <windows.h>
+#include "list_rules.h"
+
+// Which file a handle is open on, whatever name led to it.
+struct FileId {
+    DWORD volume;
+    DWORD indexHigh;
+    DWORD indexLow;
+};
+void ReadFileId(const BY_HANDLE_FILE_INFORMATION* file, FileId* id);
+// Reads which file a path names (the entry itself, a link not followed);
+// false when it cannot.
+bool IdentifyFile(const wchar_t* path, BY_HANDLE_FILE_INFORMATION* file);
 
 int SetupMain(HINSTANCE instance, HINSTANCE previous, wchar_t* tail, int showCommand);
 void OpenWithShell(const wchar_t* target);
 int RunInstaller(const wchar_t* tail);
-void RemoveStaleDeleteList();
-void ProcessDeleteList();
-// True for a delete list, open for reading, that this run may honour: a
-// single name, and an owner setup trusts (or a volume that keeps none).
-bool IsListTrusted(HANDLE list);
+// Removes a list left before the engine starts. True when one stays,
+// with its identity in stale: that file is never honoured afterwards.
+bool RemoveStaleDeleteList(FileId* stale);
+// Deletes what the engine's list names, then the list, if it may be
+// honoured. setup's own file and the list itself are passed over.
+void ProcessDeleteList(const wchar_t* programPath, const FileId* stale);
+// Whether the list open on this handle may be honoured, and if not, why:
+// it must have one name and be no link, not be the stale list (stale may be
+// 0), and be such that nobody outside the accounts setup trusts could have
+// written it.
+ListVerdict JudgeOpenList(HANDLE list, const BY_HANDLE_FILE_INFORMATION* file,
+                          const FileId* stale);
 // Makes and starts the copy that removes setup once it has ended, while the
 // engine runs. Returns the event that arms it, or 0 when no copy runs.
 HANDLE StartRemovalCopy(const wchar_t* programPath);
@@ -50,10 +69,25 @@ void CloseProcessHandles(PROCESS_INFORMATION* process);
 // Clears a file's or folder's read-only mark, and only that mark. Returns
 // the attributes it had, or INVALID_FILE_ATTRIBUTES for no such path.
 DWORD ClearReadOnly(const wchar_t* path);
-// Deletes a file, its read-only mark cleared first, retrying while the
-// system answers "in use" or "access denied" until the deadline (a
-// GetTickCount value) has passed. A folder is never deleted here.
-bool DeleteFileUntil(const wchar_t* path, DWORD deadline);
+
+enum RemovalResult {
+    REMOVAL_DONE,
+    REMOVAL_NOT_FOUND,
+    REMOVAL_IN_USE,     // still, when the deadline had passed
+    REMOVAL_FOLDER,     // a folder, a folder link or a junction: left alone
+    REMOVAL_KEPT,       // one of the files not to be deleted
+    REMOVAL_FAILED,
+};
+
+// Deletes a file through the handle it is open on, its read-only mark
+// cleared first and put back when the delete is refused.
+bool DeleteOpenFile(HANDLE file, DWORD attributes);
+// Opens the path's own entry (a link itself, never what it points to) and
+// deletes it through that handle, unless it is a folder or one of the kept
+// files. Retries, opening the path anew, while the system answers "in use"
+// or "access denied", until the deadline (a GetTickCount value) has passed.
+RemovalResult DeleteFileUntil(const wchar_t* path, DWORD deadline, const FileId* kept,
+                              unsigned keptCount);
 
 // The running program's full path; false when it does not fit.
 bool FetchProgramPath(wchar_t* path);

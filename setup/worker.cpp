@@ -58,9 +58,13 @@ struct Removal {
 // deleted with it. The shell is told, so open windows of it close.
 static bool RemoveFolder(const wchar_t* folder, const Removal* removal)
 {
-    ClearReadOnly(folder);
-    if (!RemoveDirectoryW(folder))
+    DWORD attributes = ClearReadOnly(folder);
+    if (!RemoveDirectoryW(folder)) {
+        // A folder that stays keeps its mark: on Windows that mark is what
+        // keeps a folder's own look.
+        SetFileAttributesW(folder, attributes);
         return false;
+    }
     if (removal->notify != 0)
         removal->notify(SHCNE_RMDIR, SHCNF_PATHW, folder, 0);
     return true;
@@ -137,7 +141,7 @@ static void ReleaseOwnFile(HANDLE file)
 static void RemoveSetup(wchar_t* programPath, const Removal* removal)
 {
     // Only once setup's own file is gone is there anything to clear away.
-    if (DeleteFileUntil(programPath, GetTickCount() + SETUP_DELETE_BOUND))
+    if (DeleteFileUntil(programPath, GetTickCount() + SETUP_DELETE_BOUND, 0, 0) == REMOVAL_DONE)
         RemoveProgramFolders(programPath, removal);
 }
 

@@ -36,6 +36,54 @@ TEST(ReadOnly, APackageFromADiscRemovesItselfCompletely)
     EXPECT_EQ(0444u, kept.st_mode & 0777);
 }
 
+// Wine shows a folder without write permission as read-only, and a file
+// so as read-only too.
+TEST(ReadOnly, MarksStayWhereNothingIsRemoved)
+{
+    Package package = MakePackage("marks_kept");
+    // A listed folder is left alone, its mark and its content with it.
+    WriteFile(HostPath(package.root + "\\listed folder\\inside.txt"), "kept");
+    chmod(HostPath(package.root + "\\listed folder").c_str(), 0555);
+    // A listed read-only file that stays in use keeps its mark.
+    WriteFile(HostPath(package.root + "\\held.txt"), "in use");
+    MakeReadOnly(package.root + "\\held.txt");
+    // A read-only parent that still holds something else keeps its mark.
+    fs::create_directories(HostPath(package.root + "\\Apps\\Other"));
+    chmod(HostPath(package.root + "\\Apps").c_str(), 0555);
+    Launch launch = StartSetup(package, "");
+    GiveEngineList(launch, package, package.root + "\\listed folder\n" + package.root
+                                        + "\\held.txt\n");
+    HoldFile(package.root + "\\held.txt", 4000);
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    struct stat info;
+    ASSERT_EQ(0, stat(HostPath(package.root + "\\listed folder").c_str(), &info));
+    EXPECT_EQ(0555u, info.st_mode & 0777);
+    EXPECT_TRUE(fs::exists(HostPath(package.root + "\\listed folder\\inside.txt")));
+    ASSERT_EQ(0, stat(HostPath(package.root + "\\held.txt").c_str(), &info));
+    EXPECT_EQ(0444u, info.st_mode & 0777);
+    ASSERT_EQ(0, stat(HostPath(package.root + "\\Apps").c_str(), &info));
+    EXPECT_EQ(0555u, info.st_mode & 0777);
+    EXPECT_TRUE(fs::exists(HostPath(package.root + "\\Apps\\Other")));
+    chmod(HostPath(package.root + "\\listed folder").c_str(), 0755);
+    chmod(HostPath(package.root + "\\Apps").c_str(), 0755);
+}
+
+TEST(DeleteList, PassesOverSetupAndTheListAtOnce)
+{
+    // Engines list every file of their package, setup.exe and the list
+    // included: neither may hold setup for the whole retry bound.
+    Package package = MakePackage("lists_itself");
+    Launch launch = StartSetup(package, "");
+    GiveEngineList(launch, package, package.folder + "\\setup.exe\n" + package.temp
+                                        + "\\quarn_install_delete_list.txt\n" + package.folder
+                                        + "\\run.exe\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    EXPECT_LT(outcome.endedAfter, 1000) << outcome.output;
+    EXPECT_EQ(Entries({"list.txt", "record.txt", "tmp/"}), ListTree(HostPath(package.root)));
+}
+
 struct HoldCase {
     const char* name;
     bool holdSetup;       // setup.exe, else a listed file

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "bench.h"
 #include "package.h"
@@ -49,6 +50,29 @@ TEST(PlantedList, OwnedByAnotherAccountIsNotHonoured)
     EXPECT_EQ(Entries({"run.exe"}), ListTree(HostPath(package.folder)));
 }
 
+// Wine shows a file of mode 0666 as one that Everyone may write.
+TEST(PlantedList, ThatOthersMayWriteIsNotHonoured)
+{
+    Package package = MakePackage("others_may_write");
+    Launch launch = StartListing(package);
+    std::string go = package.root + "\\go";
+    launch.env.push_back({"ENGINE_PAUSE_FOR", go});
+    std::thread opening([&] {
+        fs::path ready = HostPath(go + ".ready");
+        for (int i = 0; i < 400 && !fs::exists(ready); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        EXPECT_EQ(0, chmod(HostPath(ListPath(package)).c_str(), 0666));
+        WriteFile(HostPath(go), "");
+    });
+    Outcome outcome = RunProgram(launch);
+    opening.join();
+    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_TRUE(fs::exists(HostPath(ListPath(package))));
+    EXPECT_TRUE(fs::exists(HostPath(package.root + "\\data.txt")));
+    EXPECT_EQ(Entries({"run.exe"}), ListTree(HostPath(package.folder)));
+}
+
 TEST(PlantedList, WithASecondNameIsNotHonoured)
 {
     Package package = MakePackage("second_name");
@@ -72,6 +96,46 @@ TEST(PlantedList, LeftBeforeTheEngineStartsIsRemovedUnread)
     EXPECT_EQ(0, outcome.exitCode) << outcome.output;
     EXPECT_TRUE(fs::exists(HostPath(package.root + "\\other package.txt")));
     EXPECT_FALSE(fs::exists(HostPath(ListPath(package))));
+}
+
+TEST(PlantedList, LeftReadOnlyIsRemovedUnreadRunAfterRun)
+{
+    // As an engine that copies a prepared list from a disc leaves it.
+    Package package = MakePackage("stale_read_only");
+    WriteFile(HostPath(package.root + "\\victim.txt"), "not this package's");
+    for (int run = 0; run < 2; ++run) {
+        WriteFile(HostPath(ListPath(package)), package.root + "\\victim.txt\n");
+        chmod(HostPath(ListPath(package)).c_str(), 0444);
+        fs::copy_file(HostPath("C:\\bench\\setup.exe"), HostPath(package.folder + "\\setup.exe"),
+                      fs::copy_options::overwrite_existing);
+        Outcome outcome = RunProgram(StartSetup(package, ""));
+        EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+        EXPECT_TRUE(fs::exists(HostPath(package.root + "\\victim.txt"))) << run;
+        EXPECT_FALSE(fs::exists(HostPath(ListPath(package)))) << run;
+        fs::create_directories(HostPath(package.folder));
+    }
+}
+
+TEST(PlantedList, HeldOpenBeforeTheEngineIsNotHonouredAfterIt)
+{
+    // Someone holds the stale list while setup tries to remove it, and lets
+    // go while the engine runs: the same file is still not this run's.
+    Package package = MakePackage("stale_held");
+    WriteFile(HostPath(package.root + "\\victim.txt"), "not this package's");
+    WriteFile(HostPath(ListPath(package)), package.root + "\\victim.txt\n");
+    Launch launch = StartSetup(package, "");
+    std::string go = package.root + "\\go";
+    launch.env.push_back({"ENGINE_PAUSE_FOR", go});
+    HoldFile(ListPath(package), 1500);
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        WriteFile(HostPath(go), "");
+    });
+    Outcome outcome = RunProgram(launch);
+    release.join();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    EXPECT_TRUE(fs::exists(HostPath(package.root + "\\victim.txt")));
+    EXPECT_TRUE(fs::exists(HostPath(ListPath(package))));
 }
 
 // On Windows a plain start of an engine whose manifest asks for

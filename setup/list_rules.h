@@ -1,0 +1,56 @@
+// Whether a delete list may be honoured: the decision, apart from the calls
+// that gather what it weighs, so that the host tests reach it. SIDs and
+// access lists are taken in the system's own binary layout.
+#pragma once
+
+// LocalSystem (S-1-5-18) and the Administrators group (S-1-5-32-544).
+extern const unsigned char SYSTEM_SID[];
+extern const unsigned char ADMINISTRATORS_SID[];
+
+bool IsSameSid(const unsigned char* sid, const unsigned char* other);
+
+// The accounts whose files setup honours: SYSTEM, the Administrators, and
+// setup's own token user and default owner (those of the files the engine,
+// running with setup's token, writes). Either token SID may be 0.
+struct TrustedSids {
+    const unsigned char* user;
+    const unsigned char* owner;
+};
+
+bool IsTrustedSid(const unsigned char* sid, const TrustedSids* trusted);
+
+// True when no entry of the access list lets anyone outside the trusted set
+// write or append to the file, or change its access list or owner. Only
+// allow entries that apply to the file itself count; an entry of a kind
+// that cannot be read counts against the list. A missing (NULL) access list
+// lets everyone do everything: false.
+bool LetsOnlyTrustedWrite(const unsigned char* acl, const TrustedSids* trusted);
+
+// What is known of the list, read from its one open handle.
+struct ListFacts {
+    unsigned links;           // names the file has
+    bool reparsePoint;        // a link of some kind at the list's name
+    bool stale;               // the file that was there before the engine started
+    bool keepsAccessLists;    // the volume keeps owners and access lists (not FAT)
+    bool privileged;          // setup runs elevated or as SYSTEM
+    const unsigned char* owner;  // 0 when it could not be read
+    bool accessListRead;      // the access list could be read
+    const unsigned char* acl;    // 0: a missing (NULL) access list
+};
+
+enum ListVerdict {
+    LIST_TRUSTED,
+    LIST_UNREADABLE,          // the handle would not tell what it is
+    LIST_LINKED,              // a second name, or a reparse point
+    LIST_STALE,
+    LIST_NO_OWNERS,           // an owner-less volume, and setup is privileged
+    LIST_FOREIGN_OWNER,
+    LIST_FOREIGN_WRITER,      // someone outside the trusted set may change it
+};
+
+ListVerdict JudgeList(const ListFacts* facts, const TrustedSids* trusted);
+
+// Only a list that was honoured, and read to its end, is deleted: one not
+// ours to honour is not ours to delete either, and one whose reading failed
+// may still name files that were not reached.
+bool MayDeleteList(ListVerdict verdict, bool readWhole);
