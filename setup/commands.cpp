@@ -1,5 +1,21 @@
 #include "commands.h"
 
+void DropFirstQuotes(Unit* tail)
+{
+    if (tail[0] != '"')
+        return;
+    Unit* to = tail;
+    bool closed = false;
+    for (const Unit* from = tail + 1; *from != 0; ++from) {
+        if (*from == '"' && !closed) {
+            closed = true;
+            continue;
+        }
+        *to++ = *from;
+    }
+    *to = 0;
+}
+
 SetupCommand ChooseSetupCommand(const Unit* tail)
 {
     switch (tail[0]) {

@@ -10,6 +10,11 @@ enum SetupCommand {
     COMMAND_REMOVE      // anything else: the hand-off to the removal worker
 };
 
+// Deployment tools and PowerShell quote an argument that holds a blank, and
+// some pass "" for an empty one: when the tail begins with a double quote,
+// that quote and the next one are dropped, in place. Nothing else changes.
+void DropFirstQuotes(Unit* tail);
+
 SetupCommand ChooseSetupCommand(const Unit* tail);
 
 // The text behind the command character; empty for an empty tail.

@@ -48,6 +48,19 @@ static void KeepBytes(ListLine* line, const unsigned char* bytes, unsigned count
     line->length += count;
 }
 
+// Drops a carriage return that ends the line, a unit of two bytes in UTF-16.
+static void DropCarriageReturn(ListLine* line)
+{
+    if (line->tooLong)
+        return;
+    unsigned size = line->encoding == LIST_UTF16 ? 2 : 1;
+    if (line->length < size || line->bytes[line->length - size] != '\r')
+        return;
+    if (size == 2 && line->bytes[line->length - 1] != 0)
+        return;
+    line->length -= size;
+}
+
 // Takes one byte; true when it ended the line.
 static bool TakeByte(ListLine* line, unsigned char byte)
 {
@@ -81,6 +94,7 @@ bool GatherListLine(ListLine* line, const unsigned char* piece, unsigned count,
     while (*position < count) {
         unsigned char byte = piece[(*position)++];
         if (TakeByte(line, byte)) {
+            DropCarriageReturn(line);
             line->ended = true;
             return true;
         }
@@ -95,6 +109,7 @@ bool FinishListLines(ListLine* line)
     // Half a unit at the end of a UTF-16 list is no text: the line is skipped.
     if (line->halfUnit)
         line->tooLong = true;
+    DropCarriageReturn(line);
     return line->length != 0 || line->tooLong;
 }
 

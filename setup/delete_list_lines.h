@@ -2,8 +2,9 @@
 // line. By default text of the ANSI code page, lines ending at a line feed
 // or a NUL byte; a list that begins with the UTF-8 byte order mark is UTF-8,
 // and one that begins with the UTF-16 LE mark is UTF-16 LE, whose lines end
-// at a line-feed or NUL unit. Nothing is trimmed: a carriage return stays
-// part of the path.
+// at a line-feed or NUL unit. A carriage return right before a line's end is
+// dropped, as Windows tools end their lines with both and no file name ends
+// in one; nothing else is trimmed.
 #pragma once
 #include "../common/text.h"
 

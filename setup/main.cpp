@@ -13,6 +13,7 @@ int ProgramMain(HINSTANCE instance, HINSTANCE previous, wchar_t* tail, int showC
 
 int SetupMain(HINSTANCE, HINSTANCE, wchar_t* tail, int)
 {
+    DropFirstQuotes(tail);
     switch (ChooseSetupCommand(tail)) {
     case COMMAND_INSTALL:
     case COMMAND_UNINSTALL:

@@ -5,6 +5,28 @@
 
 namespace {
 
+TEST(CommandTable, DropsTheQuotesAroundTheFirstArgument)
+{
+    const struct { std::u16string tail; std::u16string unquoted; } cases[] = {
+        {u"\"+/quiet\"", u"+/quiet"},
+        {u"\"-\"", u"-"},
+        {u"\"\"", u""},
+        {u"\"=Hello world\"", u"=Hello world"},
+        {u"\"+/D=C:\\Other dir\" /S", u"+/D=C:\\Other dir /S"},
+        {u"\"+a\" \"b c\"", u"+a \"b c\""},  // only the first pair
+        {u"\"+no closing quote", u"+no closing quote"},
+        {u"+\"quoted rest\"", u"+\"quoted rest\""},  // not at the start: kept
+        {u"124 128 132 \"C:\\A\\setup.exe\"", u"124 128 132 \"C:\\A\\setup.exe\""},
+        {u"\"/S\"", u"/S"},  // still no command
+        {u"", u""},
+    };
+    for (const auto& c : cases) {
+        std::u16string tail = c.tail;
+        DropFirstQuotes(&tail[0]);
+        EXPECT_EQ(Utf8(c.unquoted), Utf8(tail.c_str())) << Utf8(c.tail);
+    }
+}
+
 TEST(CommandTable, ReadsTheFirstCharacter)
 {
     const struct { std::u16string tail; SetupCommand command; std::u16string rest; } cases[] = {

@@ -45,7 +45,13 @@ TEST(DeleteList, SplitsAnsiLinesAtLineFeedsAndNuls)
         {"", {}},
         {"C:\\a.txt\nC:\\b.txt\n", {"C:\\a.txt", "C:\\b.txt"}},
         {"C:\\a.txt\nC:\\b.txt", {"C:\\a.txt", "C:\\b.txt"}},
-        {"C:\\a.txt\r\n", {"C:\\a.txt\r"}},
+        {"C:\\a.txt\r\n", {"C:\\a.txt"}},
+        {"C:\\a.txt\r\nC:\\b.txt\r\n", {"C:\\a.txt", "C:\\b.txt"}},
+        {"C:\\a.txt\r\nC:\\b.txt\r", {"C:\\a.txt", "C:\\b.txt"}},  // the last line's end too
+        {std::string("C:\\a.txt\r\0", 10), {"C:\\a.txt"}},
+        {"a\rb\n", {"a\rb"}},         // only right before the line's end
+        {"a\r\r\n", {"a\r"}},        // and only one
+        {"\r\n\r\n", {"", ""}},
         {"a\n\nb", {"a", "", "b"}},
         {std::string("a\0b\n", 4), {"a", "b"}},
         {"\n\n", {"", ""}},
@@ -126,14 +132,17 @@ std::u16string TakeUtf16(const std::string& lineBytes, bool* valid)
 
 TEST(DeleteList, ReadsUtf16LinesEndingAtLineFeedOrNulUnits)
 {
-    // A line-feed byte inside a unit (U+010A, "Ċ") ends nothing.
-    std::u16string text = std::u16string(u"\uFEFFC:\\Пакет\\\U0001F600.txt\nC:\\\u010A\r")
-        + std::u16string(1, u'\0') + u"C:\\b";
+    // A line-feed byte inside a unit (U+010A, "Ċ") ends nothing; a carriage
+    // return unit right before a line's end is dropped.
+    std::u16string text = std::u16string(u"\uFEFFC:\\Пакет\\\U0001F600.txt\r\nC:\\\u010A\r\u0D0A")
+        + std::u16string(1, u'\0') + u"C:\\b\r";
     std::string file = Utf16Bytes(text);
     Walked walked = WalkList(file, 3);
     EXPECT_EQ(LIST_UTF16, walked.encoding);
     ASSERT_EQ(3u, walked.lines.size());
-    const std::u16string expected[] = {u"C:\\Пакет\\\U0001F600.txt", u"C:\\\u010A\r", u"C:\\b"};
+    // A unit whose low byte is a carriage return ("ഊ", U+0D0A) is no line end.
+    const std::u16string expected[] = {u"C:\\Пакет\\\U0001F600.txt", u"C:\\\u010A\r\u0D0A",
+                                       u"C:\\b"};
     for (int i = 0; i < 3; ++i) {
         bool valid = false;
         EXPECT_EQ(Utf8(expected[i]), Utf8(TakeUtf16(walked.lines[i], &valid)));

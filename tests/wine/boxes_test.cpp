@@ -67,6 +67,8 @@ const BoxCase BOX_CASES[] = {
     // setup's = command: "%s" alone, no line feed.
     {"message_text", SETUP, "setup.exe =Hello", {"setup.exe", "Hello", "OK", "none"}},
     {"message_empty", SETUP, "setup.exe =", {"setup.exe", "", "OK", "none"}},
+    // As deployment tools quote an argument that holds a blank.
+    {"message_quoted", SETUP, "setup.exe \"=Hello world\"", {"setup.exe", "Hello world", "OK", "none"}},
     {"message_percent_literal", SETUP, "setup.exe =50% done", {"setup.exe", "50% done", "OK", "none"}},
     {"message_300_cut_to_255", SETUP, "setup.exe =" + LONG_TEXT,
      {"setup.exe", std::string(255, 'w'), "OK", "none"}},

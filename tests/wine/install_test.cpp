@@ -35,6 +35,11 @@ const CommandCase COMMAND_CASES[] = {
     {"install_with_arguments", "+abc \"C:\\x y\"", "run.exe --install abc \"C:\\x y\""},
     {"uninstall", "-", "run.exe --uninstall"},
     {"uninstall_drops_rest", "-abc", "run.exe --uninstall"},
+    // As deployment tools and PowerShell quote an argument.
+    {"quoted_install", "\"+/quiet\"", "run.exe --install /quiet"},
+    {"quoted_uninstall", "\"-\"", "run.exe --uninstall"},
+    {"quoted_empty", "\"\"", "run.exe --install "},
+    {"quoted_then_a_switch", "\"+/D=C:\\Other dir\" /S", "run.exe --install /D=C:\\Other dir /S"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, EngineCommand, ::testing::ValuesIn(COMMAND_CASES),
@@ -81,7 +86,8 @@ const FailureCase FAILURE_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Runs, EngineFailure, ::testing::ValuesIn(FAILURE_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DeleteList, DeletesListedFilesButKeepsACarriageReturnName)
+// Windows tools end their lines with a carriage return and a line feed.
+TEST(DeleteList, DeletesListedFilesWhateverTheirLineEnds)
 {
     Package package = MakePackage("delete_list");
     for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
@@ -93,8 +99,7 @@ TEST(DeleteList, DeletesListedFilesButKeepsACarriageReturnName)
                        + "d.txt\n" + package.folder + "\\run.exe\n" + data + "b.txt");
     Outcome outcome = RunProgram(launch);
     EXPECT_EQ(0, outcome.exitCode) << outcome.output;
-    EXPECT_EQ(Entries({"data/", "data/c.txt", "list.txt", "record.txt", "tmp/"}),
-              ListTree(HostPath(package.root)));
+    EXPECT_EQ(Entries({"data/", "list.txt", "record.txt", "tmp/"}), ListTree(HostPath(package.root)));
 }
 
 TEST(SelfRemoval, KeepsAParentThatHoldsAnotherFolder)
