@@ -11,6 +11,7 @@ set(TEXT_LOGIC_SOURCES
   ${PROJECT_SOURCE_DIR}/common/presence.cpp
   ${PROJECT_SOURCE_DIR}/setup/run_rules.cpp
   ${PROJECT_SOURCE_DIR}/setup/list_rules.cpp
+  ${PROJECT_SOURCE_DIR}/setup/log_lines.cpp
   ${PROJECT_SOURCE_DIR}/setup/commands.cpp
   ${PROJECT_SOURCE_DIR}/setup/command_lines.cpp
   ${PROJECT_SOURCE_DIR}/setup/delete_list_lines.cpp

@@ -77,6 +77,7 @@ add_program(setup setup "kernel32;advapi32"
   setup/handoff.cpp setup/worker.cpp setup/processes.cpp setup/system_paths.cpp
   setup/file_removal.cpp setup/list_trust.cpp setup/system_calls.cpp setup/box_calls.cpp
   setup/protected_folders.cpp setup/run_rules.cpp setup/list_rules.cpp
+  setup/log_lines.cpp setup/log.cpp
   setup/commands.cpp setup/command_lines.cpp setup/delete_list_lines.cpp
   setup/folder_paths.cpp)
 add_program(Kestrowind popper "kernel32;user32" popper/main.cpp)

@@ -18,10 +18,11 @@ bool IsAnyoneThereToAnswer()
 // A box nobody sees is never answered: the program would wait until
 // whoever started it gives up, often an hour later, and the real outcome
 // would be lost.
-void ShowBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned style)
+void ShowBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned style,
+             unsigned eventType)
 {
-    if (IsAnyoneThereToAnswer())
-        CallMessageBox(owner, text, caption, style);
+    bool shown = IsAnyoneThereToAnswer() && CallMessageBox(owner, text, caption, style);
+    NoteBox(text, shown, eventType);
 }
 
 void ShowMessageF(unsigned style, const wchar_t* format, ...)
@@ -35,5 +36,5 @@ void ShowMessageF(unsigned style, const wchar_t* format, ...)
     CallFormat(formatted, format, values);
     va_end(values);
     CutText(formatted, MESSAGE_TEXT_CAPACITY - 1);
-    ShowBox(CallGetFocus(), formatted, PROGRAM_CAPTION, style);
+    ShowBox(CallGetFocus(), formatted, PROGRAM_CAPTION, style, EVENTLOG_INFORMATION_TYPE);
 }

@@ -15,5 +15,7 @@ void ShowMessageF(unsigned style, const wchar_t* format, ...);
 bool IsAnyoneThereToAnswer();
 
 // Shows a box, or nothing where nobody could see or answer it. The program
-// then goes on as if OK was pressed.
-void ShowBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned style);
+// then goes on as if OK was pressed. eventType says what the text is, as the
+// event log has it: EVENTLOG_ERROR_TYPE, _WARNING_TYPE or _INFORMATION_TYPE.
+void ShowBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned style,
+             unsigned eventType);

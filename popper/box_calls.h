@@ -31,3 +31,8 @@ inline bool IsStationVisible()
         return true;
     return (flags.dwFlags & WSF_VISIBLE) != 0;
 }
+
+// Kestrowind keeps no log, and its text is no failure to report elsewhere.
+inline void NoteBox(const wchar_t*, bool, unsigned)
+{
+}

@@ -47,3 +47,22 @@ bool IsStationVisible()
         return true;
     return (flags.dwFlags & WSF_VISIBLE) != 0;
 }
+
+// The events carry no message file of their own: Event Viewer shows the
+// text after a note that the event's description cannot be found. Nothing
+// is registered, so nothing is written to the registry.
+static void ReportEvent(const wchar_t* text, unsigned eventType)
+{
+    HANDLE source = RegisterEventSourceW(0, L"setup");
+    if (source == 0)
+        return;
+    ReportEventW(source, (WORD)eventType, 0, 1, 0, 1, 0, &text, 0);
+    DeregisterEventSource(source);
+}
+
+void NoteBox(const wchar_t* text, bool shown, unsigned eventType)
+{
+    Log(shown ? L"box shown" : L"box not shown, nobody to answer it", text);
+    if (!shown)
+        ReportEvent(text, eventType);
+}

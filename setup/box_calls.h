@@ -16,3 +16,8 @@ void CallFormat(wchar_t* buffer, const wchar_t* format, va_list values);
 // Whether the process's window station is one a user sees; true when that
 // cannot be told.
 bool IsStationVisible();
+
+// Logs a box's text and whether it was shown. A text nobody saw goes to the
+// Application event log instead, under the program's name, so that no
+// failure in session 0 or in a service goes unseen.
+void NoteBox(const wchar_t* text, bool shown, unsigned eventType);

@@ -39,7 +39,15 @@ static void DeleteListedFile(const ListLine* line, DWORD deadline, const KeptFil
 {
     wchar_t path[PATH_CAPACITY];
     if (ConvertListLine(line, path))
-        DeleteFileUntil(path, deadline, kept->ids, kept->count);
+        LogRemoval(DeleteFileUntil(path, deadline, kept->ids, kept->count), path);
+    else
+        Log(line->tooLong ? L"line skipped, too long" : L"line skipped, no path in its encoding", 0);
+}
+
+static void LogEncoding(ListEncoding encoding)
+{
+    static const wchar_t* const NAMES[] = { L"ANSI", L"UTF-8", L"UTF-16 LE" };
+    Log(L"delete list encoding", NAMES[encoding]);
 }
 
 // Reads the whole list in pieces; false when a read fails.
@@ -56,6 +64,10 @@ static bool DeleteListedFiles(HANDLE list, const KeptFiles* kept)
         if (count == 0)
             break;
         unsigned position = 0;
+        if (!line.started) {
+            position = ReadEncodingMark(&line, piece, count);
+            LogEncoding(line.encoding);
+        }
         while (GatherListLine(&line, piece, count, &position))
             DeleteListedFile(&line, deadline, kept);
     }
@@ -71,6 +83,20 @@ static bool ComposeListPath(wchar_t* listPath)
         && ComposeDeleteListPath(listPath, PATH_CAPACITY, tempFolder);
 }
 
+static void LogVerdict(ListVerdict verdict)
+{
+    static const wchar_t* const VERDICTS[] = {
+        L"trusted",
+        L"refused: it cannot be told what it is",
+        L"refused: it has a second name or is a link",
+        L"refused: it was there before the engine started",
+        L"refused: its volume keeps no owners, and setup is elevated or SYSTEM",
+        L"refused: its owner is not setup's account, SYSTEM or the Administrators",
+        L"refused: others may change it",
+    };
+    Log(L"delete list", VERDICTS[verdict]);
+}
+
 // A list that exists before the engine starts cannot be this run's: it is
 // left by a run that ended early, or planted by someone who may write the
 // temporary folder (every user may write C:\Windows\Temp, setup's
@@ -84,9 +110,13 @@ bool RemoveStaleDeleteList(FileId* stale)
     if (!ComposeListPath(listPath))
         return false;
     RemovalResult removal = DeleteFileUntil(listPath, GetTickCount(), 0, 0);
-    BY_HANDLE_FILE_INFORMATION file;
-    if (removal == REMOVAL_DONE || removal == REMOVAL_NOT_FOUND || !IdentifyFile(listPath, &file))
+    if (removal == REMOVAL_NOT_FOUND)
         return false;
+    LogRemoval(removal, listPath);
+    BY_HANDLE_FILE_INFORMATION file;
+    if (removal == REMOVAL_DONE || !IdentifyFile(listPath, &file))
+        return false;
+    Log(L"delete list from before the engine stays; it will not be honoured", 0);
     ReadFileId(&file, stale);
     return true;
 }
@@ -99,16 +129,20 @@ void ProcessDeleteList(const wchar_t* programPath, const FileId* stale)
     wchar_t listPath[PATH_CAPACITY];
     if (!ComposeListPath(listPath))
         return;
+    Log(L"delete list", listPath);
     HANDLE list = CreateFileW(listPath, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES,
                               FILE_SHARE_READ, 0, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, 0);
-    if (list == INVALID_HANDLE_VALUE)
+    if (list == INVALID_HANDLE_VALUE) {
+        LogError(L"delete list not opened", GetLastError());
         return;
+    }
     BY_HANDLE_FILE_INFORMATION file;
     // A list that is not ours to honour is not ours to delete either.
     ListVerdict verdict = GetFileInformationByHandle(list, &file)
         ? JudgeOpenList(list, &file, stale)
         : LIST_UNREADABLE;
+    LogVerdict(verdict);
     bool readWhole = false;
     if (verdict == LIST_TRUSTED) {
         KeptFiles kept;
@@ -119,7 +153,7 @@ void ProcessDeleteList(const wchar_t* programPath, const FileId* stale)
             ReadFileId(&program, &kept.ids[kept.count++]);
         readWhole = DeleteListedFiles(list, &kept);
     }
-    if (MayDeleteList(verdict, readWhole))
-        DeleteOpenFile(list, file.dwFileAttributes);
+    bool deleted = MayDeleteList(verdict, readWhole) && DeleteOpenFile(list, file.dwFileAttributes);
+    Log(deleted ? L"delete list deleted" : L"delete list kept", 0);
     CloseHandle(list);
 }

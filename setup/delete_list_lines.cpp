@@ -23,7 +23,7 @@ void StartListLines(ListLine* line)
 
 // Skips a byte order mark at the start of the list and takes the encoding
 // it names. Without one the list is ANSI text, as lists always were.
-static unsigned ReadEncodingMark(ListLine* line, const unsigned char* piece, unsigned count)
+unsigned ReadEncodingMark(ListLine* line, const unsigned char* piece, unsigned count)
 {
     line->started = true;
     if (count >= 3 && piece[0] == 0xEF && piece[1] == 0xBB && piece[2] == 0xBF) {

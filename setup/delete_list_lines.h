@@ -36,6 +36,12 @@ bool ComposeDeleteListPath(Unit* path, unsigned capacity, const Unit* tempFolder
 
 void StartListLines(ListLine* line);
 
+// Looks for an encoding mark at the start of the list's first piece, which
+// must hold the list's first three bytes (or all of a shorter list), and
+// takes the encoding it names. Returns how many bytes the mark takes.
+// GatherListLine does this itself when it has not been done.
+unsigned ReadEncodingMark(ListLine* line, const unsigned char* piece, unsigned count);
+
 // Gathers bytes of piece[*position..count) into the line. True when a line
 // has ended (its line feed or NUL is not kept); the caller takes it, then
 // calls again with the same position for the next one. False once the

@@ -122,6 +122,15 @@ static RemovalResult DeleteOnce(const wchar_t* path, const FileId* kept, unsigne
     return result;
 }
 
+void LogRemoval(RemovalResult result, const wchar_t* path)
+{
+    static const wchar_t* const OUTCOMES[] = {
+        L"deleted", L"not found", L"still in use after the retries", L"skipped, a folder",
+        L"skipped, setup itself or the list", L"not deleted",
+    };
+    Log(OUTCOMES[result], path);
+}
+
 RemovalResult DeleteFileUntil(const wchar_t* path, DWORD deadline, const FileId* kept,
                               unsigned keptCount)
 {

@@ -14,7 +14,7 @@ const unsigned FAILURE_TEXT_CAPACITY = 1024;
 
 static int ReportFailure(const wchar_t* text)
 {
-    ShowBox(0, text, FAILURE_CAPTION, MB_OK);
+    ShowBox(0, text, FAILURE_CAPTION, MB_OK, EVENTLOG_ERROR_TYPE);
     return 1;
 }
 
@@ -77,8 +77,11 @@ static bool StartElevated(const wchar_t* folder, const wchar_t* enginePath, cons
 static DWORD StartEngine(const wchar_t* folder, const wchar_t* enginePath, wchar_t* command,
                          HANDLE* engine)
 {
+    Log(L"engine command line", command);
+    Log(L"engine folder", folder);
     PROCESS_INFORMATION started;
     if (StartProcess(enginePath, command, 0, &started)) {
+        Log(L"engine started", L"directly");
         CloseHandle(started.hThread);
         *engine = started.hProcess;
         return 0;
@@ -88,6 +91,8 @@ static DWORD StartEngine(const wchar_t* folder, const wchar_t* enginePath, wchar
     if (!ShouldAskForElevation(error, IsAnyoneThereToAnswer()))
         return error;
     bool elevated = StartElevated(folder, enginePath, command, engine);
+    if (elevated)
+        Log(L"engine started", L"through elevation");
     return ReadFailure(elevated, GetLastError());
 }
 
@@ -99,13 +104,19 @@ static DWORD RunEngine(const wchar_t* programPath, const wchar_t* folder, const 
 {
     HANDLE engine = 0;
     DWORD error = StartEngine(folder, enginePath, command, &engine);
-    if (error != 0)
+    if (error != 0) {
+        LogError(L"engine not started", error);
         return error;
+    }
     // Made only now, so that the engine inherits nothing meant for the copy.
     *armed = StartRemovalCopy(programPath);
     WaitForSingleObject(engine, INFINITE);
     bool read = GetExitCodeProcess(engine, exitCode) != 0;
     error = ReadFailure(read, GetLastError());
+    if (error != 0)
+        LogError(L"engine exit code not read", error);
+    else
+        LogNumber(L"engine exit code", (int)*exitCode);
     CloseHandle(engine);
     return error;
 }

@@ -1,6 +1,7 @@
 #include <windows.h>
 #include "setup.h"
 #include "commands.h"
+#include "command_lines.h"
 #include "../common/message.h"
 #include "../common/program.h"
 
@@ -13,6 +14,10 @@ int ProgramMain(HINSTANCE instance, HINSTANCE previous, wchar_t* tail, int showC
 
 int SetupMain(HINSTANCE, HINSTANCE, wchar_t* tail, int)
 {
+    wchar_t programPath[PATH_CAPACITY];
+    if (FetchProgramPath(programPath))
+        Log(L"program", programPath);
+    Log(L"command tail", tail);
     DropFirstQuotes(tail);
     switch (ChooseSetupCommand(tail)) {
     case COMMAND_INSTALL:
@@ -44,5 +49,5 @@ void OpenWithShell(const wchar_t* target)
         return;
     wchar_t text[OPEN_FAILURE_CAPACITY];
     ComposeOpenFailureText(text, OPEN_FAILURE_CAPACITY, target);
-    ShowBox(0, text, L"ShellExecute", MB_ICONWARNING);
+    ShowBox(0, text, L"ShellExecute", MB_ICONWARNING, EVENTLOG_WARNING_TYPE);
 }

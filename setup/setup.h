@@ -51,6 +51,13 @@ struct FolderPlan {
 // moment setup has ended.
 void PlanFolderRemoval(const wchar_t* programPath, FolderPlan* plan);
 
+// Appends "<time> [<process>] <event>: <detail>" to the file SETUP_LOG
+// names, if it names one; detail may be 0.
+void Log(const wchar_t* event, const wchar_t* detail);
+// The same with a decimal number, or with "LastError(<code>)", as detail.
+void LogNumber(const wchar_t* event, int number);
+void LogError(const wchar_t* event, DWORD error);
+
 // A function of a system library, loaded from the system folder only when a
 // path needs it; 0 when the library or the function cannot be had.
 void* LoadSystemCall(const wchar_t* library, const char* name);
@@ -88,6 +95,8 @@ bool DeleteOpenFile(HANDLE file, DWORD attributes);
 // or "access denied", until the deadline (a GetTickCount value) has passed.
 RemovalResult DeleteFileUntil(const wchar_t* path, DWORD deadline, const FileId* kept,
                               unsigned keptCount);
+// "deleted: <path>", "not found: <path>" and so on.
+void LogRemoval(RemovalResult result, const wchar_t* path);
 
 // The running program's full path; false when it does not fit.
 bool FetchProgramPath(wchar_t* path);

@@ -15,8 +15,9 @@ static const DWORD SETUP_DELETE_BOUND = 5000;
 // Counts the entries of a folder given with its trailing backslash, "." and
 // ".." left out; -1 when it cannot be searched. With removeEmpty it also
 // asks the system to remove each entry as an empty folder: files and
-// folders with content are refused and stay.
-static int WalkFolder(const wchar_t* folder, bool removeEmpty)
+// folders with content are refused and stay. firstEntry, when given, gets
+// the name of the first entry counted.
+static int WalkFolder(const wchar_t* folder, bool removeEmpty, wchar_t* firstEntry)
 {
     wchar_t path[PATH_CAPACITY];
     if (!CopyText(path, PATH_CAPACITY, folder) || !AppendText(path, PATH_CAPACITY, L"*"))
@@ -29,7 +30,8 @@ static int WalkFolder(const wchar_t* folder, bool removeEmpty)
     do {
         if (IsDotEntry(entry.cFileName))
             continue;
-        ++count;
+        if (count++ == 0 && firstEntry != 0)
+            CopyText(firstEntry, MAX_PATH, entry.cFileName);
         // An entry whose full path does not fit is left alone.
         if (removeEmpty && CopyText(path, PATH_CAPACITY, folder)
             && AppendText(path, PATH_CAPACITY, entry.cFileName))
@@ -39,10 +41,17 @@ static int WalkFolder(const wchar_t* folder, bool removeEmpty)
     return count;
 }
 
-// True when the folder lists nothing but its "." and ".." entries.
+// True when the folder lists nothing but its "." and ".." entries; the log
+// names what keeps it otherwise.
 static bool FolderHoldsNothing(const wchar_t* folder)
 {
-    return WalkFolder(folder, false) == 0;
+    wchar_t firstEntry[MAX_PATH];
+    int count = WalkFolder(folder, false, firstEntry);
+    if (count > 0) {
+        Log(L"folder kept, not empty", folder);
+        Log(L"first entry still there", firstEntry);
+    }
+    return count == 0;
 }
 
 typedef void (WINAPI* ChangeNotifyCall)(LONG, UINT, const void*, const void*);
@@ -60,11 +69,13 @@ static bool RemoveFolder(const wchar_t* folder, const Removal* removal)
 {
     DWORD attributes = ClearReadOnly(folder);
     if (!RemoveDirectoryW(folder)) {
+        LogError(L"folder kept", GetLastError());
         // A folder that stays keeps its mark: on Windows that mark is what
         // keeps a folder's own look.
         SetFileAttributesW(folder, attributes);
         return false;
     }
+    Log(L"folder removed", folder);
     if (removal->notify != 0)
         removal->notify(SHCNE_RMDIR, SHCNF_PATHW, folder, 0);
     return true;
@@ -93,16 +104,22 @@ static bool WaitForArmedEnd(HANDLE launcher, HANDLE armed)
 static void RemoveProgramFolders(wchar_t* programPath, const Removal* removal)
 {
     wchar_t* folderEnd = CutToFolder(programPath);
-    if (!removal->plan.removeFolder)
+    if (!removal->plan.removeFolder) {
+        Log(L"folder kept, a root or one of the system's", programPath);
         return;
-    WalkFolder(programPath, true);
+    }
+    WalkFolder(programPath, true, 0);
     if (!FolderHoldsNothing(programPath))
         return;
     *folderEnd = 0;
     if (!RemoveFolder(programPath, removal))
         return;
     wchar_t* parentEnd = CutToFolder(programPath);
-    if (!removal->plan.removeParent || !FolderHoldsNothing(programPath))
+    if (!removal->plan.removeParent) {
+        Log(L"folder kept, a root or one of the system's", programPath);
+        return;
+    }
+    if (!FolderHoldsNothing(programPath))
         return;
     *parentEnd = 0;
     RemoveFolder(programPath, removal);
@@ -141,7 +158,9 @@ static void ReleaseOwnFile(HANDLE file)
 static void RemoveSetup(wchar_t* programPath, const Removal* removal)
 {
     // Only once setup's own file is gone is there anything to clear away.
-    if (DeleteFileUntil(programPath, GetTickCount() + SETUP_DELETE_BOUND, 0, 0) == REMOVAL_DONE)
+    RemovalResult result = DeleteFileUntil(programPath, GetTickCount() + SETUP_DELETE_BOUND, 0, 0);
+    LogRemoval(result, programPath);
+    if (result == REMOVAL_DONE)
         RemoveProgramFolders(programPath, removal);
 }
 
@@ -160,6 +179,8 @@ int RunRemovalWorker(wchar_t* tail)
     PrepareRemoval(handOff.programPath, &removal);
     if (WaitForArmedEnd(launcher, armed))
         RemoveSetup(handOff.programPath, &removal);
+    else
+        Log(L"setup ended without success: nothing removed", 0);
     CloseHandle(launcher);
     CloseHandle(armed);
     ReleaseOwnFile((HANDLE)(INT_PTR)handOff.fileHandle);

@@ -1,6 +1,9 @@
 // Whole install and uninstall runs: the engine's command line and folder,
 // failure boxes, the delete list and setup's removal of itself.
 #include <gtest/gtest.h>
+#include <map>
+#include <regex>
+#include <sstream>
 #include "bench.h"
 #include "package.h"
 
@@ -283,6 +286,84 @@ TEST(SelfRemoval, FindsTheParentOfAFolderNamedInADoubleByteCodePage)
     // The list is text of the ANSI code page, 932 here.
     GiveEngineList(launch, package, package.root + "\\Apps\\\x83\x5c\\run.exe\n");
     ExpectCleanRun(package, launch, "run.exe --install ");
+}
+
+// A log's lines without their time, by process, in the order written.
+std::map<std::string, std::vector<std::string>> ReadLog(const std::string& path)
+{
+    std::map<std::string, std::vector<std::string>> lines;
+    std::stringstream in(ReadFile(HostPath(path)));
+    std::string line;
+    while (std::getline(in, line)) {
+        EXPECT_EQ('\r', line.back()) << line;
+        line.pop_back();
+        size_t open = line.find(" ["), close = line.find("] ");
+        EXPECT_EQ(23u, open) << line;  // "2026-12-13 17:02:14.123"
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        lines[line.substr(open + 2, close - open - 2)].push_back(line.substr(close + 2));
+    }
+    return lines;
+}
+
+TEST(Log, SaysWhatBecameOfEachLineAndOfSetup)
+{
+    Package package = MakePackage("log");
+    std::string data = package.root + "\\data\\";
+    WriteFile(HostPath(data + "kept.txt"), "x");
+    Launch launch = StartSetup(package, "+/S");
+    std::string log = package.root + "\\setup.log";
+    launch.env.push_back({"SETUP_LOG", log});
+    GiveEngineList(launch, package,
+                   "\xef\xbb\xbf" + data + "kept.txt\r\n" + data + "missing.txt\r\n" + data
+                       + "\xff\xfe.txt\r\n" + package.folder + "\\run.exe\r\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    EXPECT_EQ(Entries({"data/", "list.txt", "record.txt", "setup.log", "tmp/"}),
+              ListTree(HostPath(package.root)));
+    auto lines = ReadLog(log);
+    ASSERT_EQ(2u, lines.size()) << ReadFile(HostPath(log));
+    std::vector<std::string> setup = lines.begin()->second, copy = lines.rbegin()->second;
+    if (setup[0].find("setup.exe") == std::string::npos)
+        std::swap(setup, copy);
+    ASSERT_EQ(16u, setup.size()) << ReadFile(HostPath(log));
+    std::string list = package.temp + "\\quarn_install_delete_list.txt";
+    std::string copyPath = setup[5].substr(std::string("removal copy: ").size());
+    EXPECT_EQ(package.temp + "\\Del", copyPath.substr(0, package.temp.size() + 4));
+    const std::vector<std::string> expected = {
+        "program: " + package.folder + "\\setup.exe",
+        "command tail: +/S",
+        "engine command line: run.exe --install /S",
+        "engine folder: " + package.folder + "\\",
+        "engine started: directly",
+        "removal copy: " + copyPath,
+        "removal copy started",
+        "engine exit code: 0",
+        "delete list: " + list,
+        "delete list: trusted",
+        "delete list encoding: UTF-8",
+        "deleted: " + data + "kept.txt",
+        "not found: " + data + "missing.txt",
+        "line skipped, no path in its encoding",
+        "deleted: " + package.folder + "\\run.exe",
+        "delete list deleted",
+    };
+    EXPECT_EQ(expected, setup);
+    // The copy's: its tail is three handle numbers and setup's path.
+    ASSERT_EQ(5u, copy.size()) << ReadFile(HostPath(log));
+    std::string tail = "command tail: " + copy[1].substr(14, copy[1].find('"') - 14) + "\""
+        + package.folder + "\\setup.exe\"";
+    EXPECT_TRUE(std::regex_match(copy[1].substr(14, copy[1].find('"') - 14),
+                                 std::regex("[0-9]+ [0-9]+ [0-9]+ ")))
+        << copy[1];
+    const std::vector<std::string> copyExpected = {
+        "program: " + copyPath,
+        tail,
+        "deleted: " + package.folder + "\\setup.exe",
+        "folder removed: " + package.folder,
+        "folder removed: " + package.root + "\\Apps",
+    };
+    EXPECT_EQ(copyExpected, copy);
 }
 
 }  // namespace

@@ -160,15 +160,21 @@ struct StationCase {
     std::string tail;
     std::string exitCode;  // the engine's
     long expected;
+    std::string event;     // what Wine's event log shows instead of the box, or ""
 };
 
+// Wine's event log writes each event's text on its debug channel, errors
+// as "err", warnings as "warn" and the rest as "trace".
 const StationCase STATION_CASES[] = {
-    {"engine_fails", "package", "", "3", 1},
-    {"engine_missing", "package", "", "missing", 1},
-    {"arguments_too_long", "package", "+" + std::string(600, 'a'), "0", 1},
-    {"message", "setup.exe", "=Hello", "0", 0},
-    {"open_fails", "setup.exe", "%C:\\missing.txt", "0", 0},
-    {"popper", "Kestrowind.exe", "Hello", "0", 0},
+    {"engine_fails", "package", "", "3", 1, "err:eventlog:ReportEventW L\"Setup is not successful\""},
+    {"engine_missing", "package", "", "missing", 1,
+     "err:eventlog:ReportEventW L\"LastError(00000002)\""},
+    {"arguments_too_long", "package", "+" + std::string(600, 'a'), "0", 1,
+     "err:eventlog:ReportEventW L\"The arguments are too long.\""},
+    {"message", "setup.exe", "=Hello", "0", 0, "trace:eventlog:ReportEventW L\"Hello\""},
+    {"open_fails", "setup.exe", "%C:\\missing.txt", "0", 0,
+     "warn:eventlog:ReportEventW L\"Error running ShellExecute(C:\\\\missing.txt)\""},
+    {"popper", "Kestrowind.exe", "Hello", "0", 0, ""},
 };
 
 class HiddenStation : public ::testing::TestWithParam<StationCase> {};
@@ -190,10 +196,17 @@ TEST_P(HiddenStation, ShowsNoBoxAndEndsByItself)
         launch = {"C:\\bench\\" + c.program, c.program + " " + c.tail};
     }
     launch.desktop = std::string("hidden_") + c.name + "\\desk";
+    launch.wineDebug = "+eventlog";
     Outcome outcome = RunProgram(launch);
     ASSERT_FALSE(outcome.timedOut) << outcome.output;
     EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
     EXPECT_EQ(c.expected, outcome.exitCode);
+    // The text nobody could see goes to the event log instead.
+    if (!c.event.empty()) {
+        EXPECT_NE(std::string::npos, outcome.output.find(c.event)) << outcome.output;
+    } else {
+        EXPECT_EQ(std::string::npos, outcome.output.find("ReportEventW")) << outcome.output;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stations, HiddenStation, ::testing::ValuesIn(STATION_CASES),
