@@ -92,8 +92,9 @@ const ListCase LIST_CASES[] = {
     // ANSI, as lists always were: letters of the code page only.
     {"ansi", Ansi("{data}\\Grüße.txt\n{data}\\b.txt"),
      {"a\xef\xbf\xbd.txt", "Пакет.txt", "中文.txt", "😀.txt"}},
+    // A carriage return before a line feed ends the line with it.
     {"utf8", UTF8_MARK + "{data}\\Пакет.txt\n{data}\\中文.txt\r\n{data}\\😀.txt\n",
-     {"Grüße.txt", "a\xef\xbf\xbd.txt", "b.txt", "中文.txt"}},
+     {"Grüße.txt", "a\xef\xbf\xbd.txt", "b.txt"}},
     {"utf16", UTF16_MARK + Utf16Bytes("{data}\\Пакет.txt\n{data}\\中文.txt") + std::string(2, '\0')
                   + Utf16Bytes("{data}\\😀.txt\n{data}\\Grüße.txt"),
      {"a\xef\xbf\xbd.txt", "b.txt"}},
