@@ -46,8 +46,8 @@ static void DeleteListedFile(const ListLine* line, DWORD deadline, const KeptFil
 
 static void LogEncoding(ListEncoding encoding)
 {
-    static const wchar_t* const NAMES[] = { L"ANSI", L"UTF-8", L"UTF-16 LE" };
-    Log(L"delete list encoding", NAMES[encoding]);
+    Log(L"delete list encoding",
+        encoding == LIST_UTF8 ? L"UTF-8" : encoding == LIST_UTF16 ? L"UTF-16 LE" : L"ANSI");
 }
 
 // Reads the whole list in pieces; false when a read fails.
@@ -83,18 +83,25 @@ static bool ComposeListPath(wchar_t* listPath)
         && ComposeDeleteListPath(listPath, PATH_CAPACITY, tempFolder);
 }
 
-static void LogVerdict(ListVerdict verdict)
+// A switch, not a table of pointers, which would need relocations.
+static const wchar_t* NameVerdict(ListVerdict verdict)
 {
-    static const wchar_t* const VERDICTS[] = {
-        L"trusted",
-        L"refused: it cannot be told what it is",
-        L"refused: it has a second name or is a link",
-        L"refused: it was there before the engine started",
-        L"refused: its volume keeps no owners, and setup is elevated or SYSTEM",
-        L"refused: its owner is not setup's account, SYSTEM or the Administrators",
-        L"refused: others may change it",
-    };
-    Log(L"delete list", VERDICTS[verdict]);
+    switch (verdict) {
+    case LIST_TRUSTED:
+        return L"trusted";
+    case LIST_LINKED:
+        return L"refused: it has a second name or is a link";
+    case LIST_STALE:
+        return L"refused: it was there before the engine started";
+    case LIST_NO_OWNERS:
+        return L"refused: its volume keeps no owners, and setup is elevated or SYSTEM";
+    case LIST_FOREIGN_OWNER:
+        return L"refused: its owner is not setup's account, SYSTEM or the Administrators";
+    case LIST_FOREIGN_WRITER:
+        return L"refused: others may change it";
+    default:
+        return L"refused: it cannot be told what it is";
+    }
 }
 
 // A list that exists before the engine starts cannot be this run's: it is
@@ -142,7 +149,7 @@ void ProcessDeleteList(const wchar_t* programPath, const FileId* stale)
     ListVerdict verdict = GetFileInformationByHandle(list, &file)
         ? JudgeOpenList(list, &file, stale)
         : LIST_UNREADABLE;
-    LogVerdict(verdict);
+    Log(L"delete list", NameVerdict(verdict));
     bool readWhole = false;
     if (verdict == LIST_TRUSTED) {
         KeptFiles kept;

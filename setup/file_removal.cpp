@@ -122,13 +122,29 @@ static RemovalResult DeleteOnce(const wchar_t* path, const FileId* kept, unsigne
     return result;
 }
 
+// Texts are chosen by a switch rather than looked up in a table of
+// pointers: such a table would need relocations, which the program has none of.
+static const wchar_t* NameRemoval(RemovalResult result)
+{
+    switch (result) {
+    case REMOVAL_DONE:
+        return L"deleted";
+    case REMOVAL_NOT_FOUND:
+        return L"not found";
+    case REMOVAL_IN_USE:
+        return L"still in use after the retries";
+    case REMOVAL_FOLDER:
+        return L"skipped, a folder";
+    case REMOVAL_KEPT:
+        return L"skipped, setup itself or the list";
+    default:
+        return L"not deleted";
+    }
+}
+
 void LogRemoval(RemovalResult result, const wchar_t* path)
 {
-    static const wchar_t* const OUTCOMES[] = {
-        L"deleted", L"not found", L"still in use after the retries", L"skipped, a folder",
-        L"skipped, setup itself or the list", L"not deleted",
-    };
-    Log(OUTCOMES[result], path);
+    Log(NameRemoval(result), path);
 }
 
 RemovalResult DeleteFileUntil(const wchar_t* path, DWORD deadline, const FileId* kept,
