@@ -3,8 +3,10 @@
 #   sh bench/install_overhead.sh [runs]
 # Runs an engine that does nothing, directly and through setup, several times
 # each, and prints setup's own overhead in milliseconds and as a ratio, and
-# how long after setup ends its folder is gone; once with a console engine
-# and once with one that loads USER32. Needs a build (tools/build.sh).
+# how long after setup ends its folder is gone, and when setup's whole tree
+# (its copy and the copy's relay) has ended; with a console engine, with one
+# that loads USER32 and with one that works for half a second. Needs a
+# build (tools/build.sh).
 set -eu
 cd "$(dirname "$0")/.."
 runs=${1:-7}
@@ -13,10 +15,12 @@ PREFIX_NAME=bench
 mkdir -p "$C/b"
 cp build/windows-x64/tests/helpers/launch.exe build/windows-x64/tests/helpers/engine.exe "$C/b/"
 
-# measure <request lines>: prints "<ms until the program ended> <ms until the watched path went>"
+# measure <request lines>: prints "<ms until the program ended> <ms until
+# the watched path went> <ms until its tree ended>"
 measure() {
     printf '%s\n' "$@" | sed 's/\\/\\x5c/g' > "$C/b/request.txt"
-    wine "$C/b/launch.exe" 'C:\b\request.txt' | tr -d '\r' | awk -F'\t' '$1 == "time" { print $2, $3 }'
+    wine "$C/b/launch.exe" 'C:\b\request.txt' | tr -d '\r' |
+        awk -F'\t' '$1 == "time" { t = $2 " " $3 } $1 == "tree" { r = $2 } END { print t, (r ? r : -1) }'
 }
 
 median() { echo "$@" | tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -25,7 +29,7 @@ median() { echo "$@" | tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END 
 # setup, $runs times each, and the medians.
 series() {
     label=$1 setting=$2
-    direct="" through="" gone=""
+    direct="" through="" gone="" tree=""
     i=0
     while [ $i -lt "$runs" ]; do
         i=$((i + 1))
@@ -37,22 +41,27 @@ series() {
         set -- $(measure "app=C:\\b\\$label$i\\Apps\\Tool\\run.exe" "cmdline=run.exe --install " "env=$setting")
         direct="$direct $1"
         set -- $(measure "app=C:\\b\\$label$i\\Apps\\Tool\\setup.exe" "cmdline=setup.exe" \
-            "watch=C:\\b\\$label$i\\Apps" "env=ENGINE_LIST_FROM=C:\\b\\list$label$i.txt" "env=$setting")
+            "watch=C:\\b\\$label$i\\Apps" "tree=1" "env=ENGINE_LIST_FROM=C:\\b\\list$label$i.txt" "env=$setting")
         through="$through $1"
+        tree="$tree $3"
         gone="$gone $(echo "$2 $1" | awk '{ printf "%.1f", $1 - $2 }')"
         [ -e "$C/b/$label$i" ] && [ ! -e "$package" ] || echo "run $i: setup did not remove its folder" >&2
     done
     d=$(median $direct)
     t=$(median $through)
     g=$(median $gone)
+    r=$(median $tree)
     echo "$label engine, $runs runs each (medians, milliseconds)"
     echo "  engine started directly:        $d    (runs:$direct)"
     echo "  engine started through setup:   $t    (runs:$through)"
     echo "  setup's own overhead:           $(echo "$t $d" | awk '{ printf "%.1f ms, ratio %.2f", $1 - $2, $1 / $2 }')"
     echo "  folder gone after setup ended:  $g    (runs:$gone)"
+    echo "  setup, its copy and relay ended: $r    (runs:$tree)"
 }
 
-# A console engine that loads nothing but KERNEL32, and one that loads
-# USER32 as every installer with a window does.
+# A console engine that loads nothing but KERNEL32, one that loads USER32 as
+# every installer with a window does, and one that works for half a second,
+# long enough for setup's copy to be ready when setup ends.
 series plain ENGINE_NONE=1
 series windowed ENGINE_LOAD_USER32=1
+series working ENGINE_SLEEP_MS=500

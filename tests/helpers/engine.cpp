@@ -8,6 +8,7 @@
 //   ENGINE_PAUSE_FOR  after the list is written: makes "<path>.ready", then
 //                     waits (10 s at most) until <path> exists
 //   ENGINE_LOAD_USER32  when set, loads USER32 as an engine with a window does
+//   ENGINE_SLEEP_MS   milliseconds to work before ending, as a real engine does
 //   ENGINE_EXIT       exit code (decimal, or hex with 0x)
 //   ENGINE_CRASH      when set, ends by an access violation
 //   ENGINE_HOLD       file to keep open without delete sharing for
@@ -154,6 +155,8 @@ int main()
         Hold(held);
         return 0;
     }
+    if (Setting(L"ENGINE_SLEEP_MS", value, 1024))
+        Sleep(_wtoi(value));
     if (Setting(L"ENGINE_KILL_SETUP", value, 1024)) {
         HANDLE parent = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, FindParent());
         TerminateProcess(parent, 0);

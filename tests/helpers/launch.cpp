@@ -17,7 +17,8 @@
 //   away, and is closed as soon as the program has ended, as deployment
 //   agents do; the tree is then not waited for).
 //   Timings are reported as
-//   time<TAB>ms until the program ended<TAB>ms until the watched path went.
+//   time<TAB>ms until the program ended<TAB>ms until the watched path went,
+//   and with tree as tree<TAB>ms until the whole tree had ended.
 // Texts are handed to the system as UTF-16 and reported in UTF-8.
 #include <windows.h>
 #include <stdio.h>
@@ -373,6 +374,8 @@ int main(int argc, char** argv)
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     printf("time\t%.1f\t%.1f\n", mainEndedAt, watchedGoneAt);
+    if (request.tree)
+        printf("tree\t%.1f\n", Milliseconds(begun));
     if (request.pipe) {
         // The pipe ends when its last holder ends; the tree's end is waited for.
         for (int i = 0; i < 2000 && eofAt < 0; ++i)
