@@ -310,12 +310,12 @@ TEST(Log, SaysWhatBecameOfEachLineAndOfSetup)
 {
     Package package = MakePackage("log");
     std::string data = package.root + "\\data\\";
-    WriteFile(HostPath(data + "kept.txt"), "x");
+    WriteFile(HostPath(data + "listed.txt"), "x");
     Launch launch = StartSetup(package, "+/S");
     std::string log = package.root + "\\setup.log";
     launch.env.push_back({"SETUP_LOG", log});
     GiveEngineList(launch, package,
-                   "\xef\xbb\xbf" + data + "kept.txt\r\n" + data + "missing.txt\r\n" + data
+                   "\xef\xbb\xbf" + data + "listed.txt\r\n" + data + "missing.txt\r\n" + data
                        + "\xff\xfe.txt\r\n" + package.folder + "\\run.exe\r\n");
     Outcome outcome = RunProgram(launch);
     EXPECT_EQ(0, outcome.exitCode) << outcome.output;
@@ -342,7 +342,7 @@ TEST(Log, SaysWhatBecameOfEachLineAndOfSetup)
         "delete list: " + list,
         "delete list: trusted",
         "delete list encoding: UTF-8",
-        "deleted: " + data + "kept.txt",
+        "deleted: " + data + "listed.txt",
         "not found: " + data + "missing.txt",
         "line skipped, no path in its encoding",
         "deleted: " + package.folder + "\\run.exe",
