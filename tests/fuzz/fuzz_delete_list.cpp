@@ -45,14 +45,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (FinishListLines(&line))
         take();
     // For ANSI text without long lines, the lines put back together are
-    // the file with every NUL read as a line feed.
+    // the file with every NUL read as a line feed, less one carriage return
+    // right before each line's end.
     if (line.encoding == LIST_ANSI && joined.find("<skipped>") == std::string::npos) {
         std::string original((const char*)data, size);
         for (char& c : original)
             if (c == 0)
                 c = '\n';
-        if (!original.empty() && original.back() != '\n')
+        // A last line of a lone carriage return and no line end is no line.
+        size_t length = original.size();
+        if (length != 0 && original.back() == '\r' && (length == 1 || original[length - 2] == '\n'))
+            original.pop_back();
+        else if (length != 0 && original.back() != '\n')
             original += '\n';
+        for (size_t at = 0; (at = original.find("\r\n", at)) != std::string::npos; ++at)
+            original.erase(at, 1);
         if (joined != original)
             abort();
     }

@@ -43,6 +43,7 @@ static void RoundTrip(const uint8_t* data, size_t size)
     std::vector<Unit> copyPath(text.begin(), cut);
     std::vector<Unit> programPath(cut + 1, text.end());
     bool wellFormed = handles[0] > 0 && handles[1] > 0 && handles[2] > 0
+        && handles[0] != handles[1] && handles[0] != handles[2] && handles[1] != handles[2]
         && !Holds(copyPath, '"') && !Holds(copyPath, 0)
         && !Holds(programPath, '"') && !Holds(programPath, 0) && !programPath.empty()
         && Holds(programPath, '\\') && programPath.size() < PATH_CAPACITY;

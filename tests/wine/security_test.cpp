@@ -24,24 +24,38 @@ Launch StartListing(Package& package)
     return launch;
 }
 
-// Wine derives a file's owner from its Unix owner: a file of another user
-// reads as owned by S-1-5-7, an account setup does not trust. The engine
-// pauses after writing its list while the list changes hands.
-TEST(PlantedList, OwnedByAnotherAccountIsNotHonoured)
+// The engine pauses after writing its list while the list is changed from
+// this side, as another user could change it. Wine derives a file's owner
+// from its Unix owner (a file of another user reads as owned by S-1-5-7,
+// an account setup does not trust) and its access list from the Unix mode
+// (0666 lets Everyone write).
+struct ChangeCase {
+    const char* name;
+    int (*change)(const char* path);
+};
+
+const ChangeCase CHANGE_CASES[] = {
+    {"owned_by_another_account", [](const char* path) { return chown(path, 65534, 65534); }},
+    {"others_may_write", [](const char* path) { return chmod(path, 0666); }},
+};
+
+class ChangedList : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChangedList, IsNotHonoured)
 {
-    Package package = MakePackage("foreign_owner");
+    Package package = MakePackage(GetParam().name);
     Launch launch = StartListing(package);
     std::string go = package.root + "\\go";
     launch.env.push_back({"ENGINE_PAUSE_FOR", go});
-    std::thread handOver([&] {
+    std::thread change([&] {
         fs::path ready = HostPath(go + ".ready");
         for (int i = 0; i < 400 && !fs::exists(ready); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        EXPECT_EQ(0, chown(HostPath(ListPath(package)).c_str(), 65534, 65534));
+        EXPECT_EQ(0, GetParam().change(HostPath(ListPath(package)).c_str()));
         WriteFile(HostPath(go), "");
     });
     Outcome outcome = RunProgram(launch);
-    handOver.join();
+    change.join();
     EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
     EXPECT_EQ(0, outcome.exitCode);
     // The list and what it names stay; setup still removes itself.
@@ -50,28 +64,8 @@ TEST(PlantedList, OwnedByAnotherAccountIsNotHonoured)
     EXPECT_EQ(Entries({"run.exe"}), ListTree(HostPath(package.folder)));
 }
 
-// Wine shows a file of mode 0666 as one that Everyone may write.
-TEST(PlantedList, ThatOthersMayWriteIsNotHonoured)
-{
-    Package package = MakePackage("others_may_write");
-    Launch launch = StartListing(package);
-    std::string go = package.root + "\\go";
-    launch.env.push_back({"ENGINE_PAUSE_FOR", go});
-    std::thread opening([&] {
-        fs::path ready = HostPath(go + ".ready");
-        for (int i = 0; i < 400 && !fs::exists(ready); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        EXPECT_EQ(0, chmod(HostPath(ListPath(package)).c_str(), 0666));
-        WriteFile(HostPath(go), "");
-    });
-    Outcome outcome = RunProgram(launch);
-    opening.join();
-    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
-    EXPECT_EQ(0, outcome.exitCode);
-    EXPECT_TRUE(fs::exists(HostPath(ListPath(package))));
-    EXPECT_TRUE(fs::exists(HostPath(package.root + "\\data.txt")));
-    EXPECT_EQ(Entries({"run.exe"}), ListTree(HostPath(package.folder)));
-}
+INSTANTIATE_TEST_SUITE_P(PlantedList, ChangedList, ::testing::ValuesIn(CHANGE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlantedList, WithASecondNameIsNotHonoured)
 {
