@@ -7,8 +7,8 @@
 // before setup ends, so the user waits for it.
 static const DWORD LIST_PASS_BOUND = 2000;
 
-// Results of deletions are not examined in this file: a listed file that is
-// missing or stays in use simply stays, and the walk goes on.
+// A listed file that is missing or stays in use simply stays, and the walk
+// goes on; only the log tells.
 
 // The line as a path. ANSI and UTF-8 lines go through the system's converter,
 // which refuses a sequence that is not valid in the encoding: such a line is
@@ -37,6 +37,9 @@ struct KeptFiles {
 
 static void DeleteListedFile(const ListLine* line, DWORD deadline, const KeptFiles* kept)
 {
+    // An empty line names nothing, not even something to report.
+    if (!line->tooLong && line->length == 0)
+        return;
     wchar_t path[PATH_CAPACITY];
     if (ConvertListLine(line, path))
         LogRemoval(DeleteFileUntil(path, deadline, kept->ids, kept->count), path);

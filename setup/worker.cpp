@@ -69,10 +69,11 @@ static bool RemoveFolder(const wchar_t* folder, const Removal* removal)
 {
     DWORD attributes = ClearReadOnly(folder);
     if (!RemoveDirectoryW(folder)) {
-        LogError(L"folder kept", GetLastError());
+        Log(L"folder kept, refused by the system", folder);
         // A folder that stays keeps its mark: on Windows that mark is what
         // keeps a folder's own look.
-        SetFileAttributesW(folder, attributes);
+        if (attributes != INVALID_FILE_ATTRIBUTES)
+            SetFileAttributesW(folder, attributes);
         return false;
     }
     Log(L"folder removed", folder);
@@ -180,7 +181,7 @@ int RunRemovalWorker(wchar_t* tail)
     if (WaitForArmedEnd(launcher, armed))
         RemoveSetup(handOff.programPath, &removal);
     else
-        Log(L"setup ended without success: nothing removed", 0);
+        Log(L"setup did not end armed, after a successful run: nothing removed", 0);
     CloseHandle(launcher);
     CloseHandle(armed);
     ReleaseOwnFile((HANDLE)(INT_PTR)handOff.fileHandle);

@@ -30,7 +30,7 @@ run() {
         box) [ "$d" = icon ] && d=shown || d=none
              printf '  box: caption "%s", text "%s", buttons %s, icon %s\n' "$a" "$b" "$c" "$d" ;;
         exit) printf '  exit code %s\n' "$a" ;;
-        time) ;;
+        time|tree) ;;
         *) printf '  %s %s\n' "$kind" "$a" ;;
         esac
     done
