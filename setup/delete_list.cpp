@@ -44,7 +44,8 @@ static void DeleteListedFile(const ListLine* line, DWORD deadline, const KeptFil
     if (ConvertListLine(line, path))
         LogRemoval(DeleteFileUntil(path, deadline, kept->ids, kept->count), path);
     else
-        Log(line->tooLong ? L"line skipped, too long" : L"line skipped, no path in its encoding", 0);
+        Log(line->tooLong ? L"line skipped, too long" : L"line skipped, no path in its encoding",
+            0);
 }
 
 static void LogEncoding(ListEncoding encoding)

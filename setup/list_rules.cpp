@@ -13,6 +13,7 @@ static const unsigned WRITING_RIGHTS = 0x2 | 0x4 | 0x40000 | 0x80000 | 0x4000000
 
 // Entry kinds and flags of the system's access lists.
 static const unsigned char ACCESS_ALLOWED = 0;
+static const unsigned char ACCESS_ALLOWED_COMPOUND = 4;
 static const unsigned char ACCESS_ALLOWED_OBJECT = 5;
 static const unsigned char ACCESS_ALLOWED_CALLBACK = 9;
 static const unsigned char ACCESS_ALLOWED_CALLBACK_OBJECT = 11;
@@ -58,8 +59,9 @@ bool IsTrustedSid(const unsigned char* sid, const TrustedSids* trusted)
 
 static bool IsAllowEntry(unsigned char kind)
 {
-    return kind == ACCESS_ALLOWED || kind == ACCESS_ALLOWED_OBJECT
-        || kind == ACCESS_ALLOWED_CALLBACK || kind == ACCESS_ALLOWED_CALLBACK_OBJECT;
+    return kind == ACCESS_ALLOWED || kind == ACCESS_ALLOWED_COMPOUND
+        || kind == ACCESS_ALLOWED_OBJECT || kind == ACCESS_ALLOWED_CALLBACK
+        || kind == ACCESS_ALLOWED_CALLBACK_OBJECT;
 }
 
 // One entry of entrySize bytes: false when it lets an untrusted account write.
@@ -72,8 +74,9 @@ static bool EntryIsHarmless(const unsigned char* entry, unsigned entrySize,
         return false;
     if ((ReadLong(entry + ENTRY_HEADER_SIZE) & WRITING_RIGHTS) == 0)
         return true;
-    // Object entries carry GUIDs before the SID; they are not read here.
-    if (entry[0] == ACCESS_ALLOWED_OBJECT || entry[0] == ACCESS_ALLOWED_CALLBACK_OBJECT)
+    // Object and compound entries carry more before the SID; they are not
+    // read here.
+    if (entry[0] != ACCESS_ALLOWED && entry[0] != ACCESS_ALLOWED_CALLBACK)
         return false;
     const unsigned char* sid = entry + ENTRY_HEADER_SIZE + 4;
     unsigned room = entrySize - ENTRY_HEADER_SIZE - 4;

@@ -79,6 +79,9 @@ TEST(ListRules, RefusesAnAccessListThatLetsOthersWrite)
         {"an inherited entry applies", Acl({{0, 0x10, ALL, EVERYONE}}), false},
         {"denials take nothing away from the check", Acl({{1, 0, ALL, EVERYONE}}), true},
         {"an object entry that may write is not read", Acl({{5, 0, 0x2, USER}}), false},
+        {"nor is a compound one", Acl({{4, 0, 0x2, USER}}), false},
+        {"a callback entry is read as an allow entry", Acl({{9, 0, 0x2, OTHER_USER}}), false},
+        {"a trusted callback entry", Acl({{9, 0, 0x2, USER}}), true},
         {"an empty access list lets nobody in", Acl({}), true},
     };
     for (const auto& c : cases)
