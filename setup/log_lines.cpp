@@ -1,14 +1,22 @@
 #include "log_lines.h"
 
-// Appends a number of exactly the given count of digits, zero-padded.
-static void AppendPadded(Unit* line, unsigned capacity, unsigned value, unsigned digits)
+// One field of the time: its digits, zero-padded, and the character after it.
+struct TimeField {
+    unsigned value;
+    unsigned digits;
+    Unit after;
+};
+
+static void AppendField(Unit* line, unsigned capacity, const TimeField* field)
 {
     Unit text[8];
-    text[digits] = 0;
-    for (unsigned i = digits; i > 0; --i) {
+    unsigned value = field->value;
+    for (unsigned i = field->digits; i > 0; --i) {
         text[i - 1] = (Unit)('0' + value % 10);
         value /= 10;
     }
+    text[field->digits] = field->after;
+    text[field->digits + 1] = 0;
     AppendText(line, capacity, text);
 }
 
@@ -31,21 +39,15 @@ void ComposeLogLine(Unit* line, unsigned capacity, const LogTime* time, unsigned
                     const Unit* event, const Unit* detail)
 {
     static const Unit LINE_END[] = U16("\r\n");
+    const TimeField fields[] = {
+        { time->year, 4, '-' }, { time->month, 2, '-' }, { time->day, 2, ' ' },
+        { time->hour, 2, ':' }, { time->minute, 2, ':' }, { time->second, 2, '.' },
+        { time->millisecond, 3, ' ' },
+    };
     line[0] = 0;
-    AppendPadded(line, capacity, time->year, 4);
-    AppendText(line, capacity, U16("-"));
-    AppendPadded(line, capacity, time->month, 2);
-    AppendText(line, capacity, U16("-"));
-    AppendPadded(line, capacity, time->day, 2);
-    AppendText(line, capacity, U16(" "));
-    AppendPadded(line, capacity, time->hour, 2);
-    AppendText(line, capacity, U16(":"));
-    AppendPadded(line, capacity, time->minute, 2);
-    AppendText(line, capacity, U16(":"));
-    AppendPadded(line, capacity, time->second, 2);
-    AppendText(line, capacity, U16("."));
-    AppendPadded(line, capacity, time->millisecond, 3);
-    AppendText(line, capacity, U16(" ["));
+    for (const TimeField& field : fields)
+        AppendField(line, capacity, &field);
+    AppendText(line, capacity, U16("["));
     AppendDecimal(line, capacity, (int)processId);
     AppendText(line, capacity, U16("] "));
     AppendCut(line, capacity, event, 2);
