@@ -5,7 +5,6 @@
 
 typedef HRESULT (WINAPI* GetKnownFolderCall)(const GUID*, DWORD, HANDLE, wchar_t**);
 typedef void (WINAPI* FreeMemoryCall)(void*);
-typedef DWORD (WINAPI* GetTempPath2Call)(DWORD, wchar_t*);
 
 // KF_FLAG_DONT_VERIFY: the path the system names, whether it exists or not.
 static const DWORD NAMED_PATH = 0x00004000;
@@ -98,10 +97,7 @@ static void ProtectTemporaryFolders(Candidates* candidates)
     wchar_t folder[PATH_CAPACITY];
     if (FetchTempFolder(folder))
         Protect(candidates, folder);
-    GetTempPath2Call fetch = (GetTempPath2Call)(void*)GetProcAddress(
-        GetModuleHandleW(L"kernel32.dll"), "GetTempPath2W");
-    DWORD length = fetch != 0 ? fetch(PATH_CAPACITY, folder) : 0;
-    if (length != 0 && length < PATH_CAPACITY)
+    if (FetchPrivateTempFolder(folder))
         Protect(candidates, folder);
 }
 

@@ -103,3 +103,7 @@ bool FetchProgramPath(wchar_t* path);
 // The temporary folder with its trailing backslash; false when unknown or
 // too long for a path buffer.
 bool FetchTempFolder(wchar_t* folder);
+// The same from GetTempPath2W: for SYSTEM a folder only SYSTEM may write
+// (C:\Windows\SystemTemp), for everyone else the usual one. False also on
+// systems without that call.
+bool FetchPrivateTempFolder(wchar_t* folder);

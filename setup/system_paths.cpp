@@ -10,6 +10,16 @@ bool FetchProgramPath(wchar_t* path)
     return length != 0 && length < PATH_CAPACITY;
 }
 
+typedef DWORD (WINAPI* GetTempPath2Call)(DWORD, wchar_t*);
+
+bool FetchPrivateTempFolder(wchar_t* folder)
+{
+    GetTempPath2Call fetch = (GetTempPath2Call)(void*)GetProcAddress(
+        GetModuleHandleW(L"kernel32.dll"), "GetTempPath2W");
+    DWORD length = fetch != 0 ? fetch(PATH_CAPACITY, folder) : 0;
+    return length != 0 && length < PATH_CAPACITY;
+}
+
 bool FetchTempFolder(wchar_t* folder)
 {
     // Unlike most calls, this one reports the size it needs when the path

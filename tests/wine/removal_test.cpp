@@ -189,6 +189,10 @@ TEST(RemovalCopy, RemovesNothingWhenSetupIsKilledWithExitCodeZero)
     Package package = MakePackage("setup_killed");
     WriteFile(HostPath(package.root + "\\data.txt"), "listed");
     Launch launch = StartSetup(package, "");
+    // The engine kills setup once the copy runs: a process killed in the
+    // middle of starting another can leave that one half started, on
+    // Windows as under Wine, and that is not what this case is about.
+    launch.env.push_back({"ENGINE_SEE_COPY", "1"});
     launch.env.push_back({"ENGINE_KILL_SETUP", "1"});
     GiveEngineList(launch, package, package.folder + "\\run.exe\n" + package.root + "\\data.txt\n");
     Outcome outcome = RunProgram(launch);
