@@ -333,9 +333,19 @@ int main(int argc, char** argv)
     }
     QueryPerformanceCounter(&begun);
     HANDLE pipe = request.pipe ? StartPipe(&startup) : 0;
-    if (!CreateProcessW(request.app[0] ? request.app : 0, request.cmdline, 0, 0,
-                        request.lend != 0 || request.pipe != 0, CREATE_SUSPENDED, 0,
-                        request.cwd[0] ? request.cwd : 0, &startup, &process)) {
+    // A heavily loaded Wine now and then fails a start with an internal
+    // error that has nothing to do with the program: tried again.
+    BOOL launched = FALSE;
+    for (int attempt = 0; attempt < 3 && !launched; ++attempt) {
+        launched = CreateProcessW(request.app[0] ? request.app : 0, request.cmdline, 0, 0,
+                                  request.lend != 0 || request.pipe != 0, CREATE_SUSPENDED, 0,
+                                  request.cwd[0] ? request.cwd : 0, &startup, &process);
+        if (!launched && GetLastError() != ERROR_INTERNAL_ERROR)
+            break;
+        if (!launched)
+            Sleep(200);
+    }
+    if (!launched) {
         printf("error\tCreateProcess failed %lu\n", GetLastError());
         return 91;
     }

@@ -56,17 +56,21 @@ TEST(ReadOnly, MarksStayWhereNothingIsRemoved)
     HoldFile(package.root + "\\held.txt", 4000);
     Outcome outcome = RunProgram(launch);
     EXPECT_EQ(0, outcome.exitCode) << outcome.output;
-    struct stat info;
-    ASSERT_EQ(0, stat(HostPath(package.root + "\\listed folder").c_str(), &info));
-    EXPECT_EQ(0555u, info.st_mode & 0777);
-    EXPECT_TRUE(fs::exists(HostPath(package.root + "\\listed folder\\inside.txt")));
-    ASSERT_EQ(0, stat(HostPath(package.root + "\\held.txt").c_str(), &info));
-    EXPECT_EQ(0444u, info.st_mode & 0777);
-    ASSERT_EQ(0, stat(HostPath(package.root + "\\Apps").c_str(), &info));
-    EXPECT_EQ(0555u, info.st_mode & 0777);
-    EXPECT_TRUE(fs::exists(HostPath(package.root + "\\Apps\\Other")));
+    // Modes are read first and put back at once, so that the folders can
+    // be cleared away whatever the outcome.
+    auto mode = [&](const std::string& name) {
+        struct stat info = {};
+        stat(HostPath(package.root + "\\" + name).c_str(), &info);
+        return info.st_mode & 0777;
+    };
+    unsigned listedFolder = mode("listed folder"), held = mode("held.txt"), apps = mode("Apps");
     chmod(HostPath(package.root + "\\listed folder").c_str(), 0755);
     chmod(HostPath(package.root + "\\Apps").c_str(), 0755);
+    EXPECT_EQ(0555u, listedFolder);
+    EXPECT_TRUE(fs::exists(HostPath(package.root + "\\listed folder\\inside.txt")));
+    EXPECT_EQ(0444u, held);
+    EXPECT_EQ(0555u, apps);
+    EXPECT_TRUE(fs::exists(HostPath(package.root + "\\Apps\\Other")));
 }
 
 TEST(DeleteList, PassesOverSetupAndTheListAtOnce)
