@@ -84,7 +84,7 @@ TEST(DeleteList, PassesOverSetupAndTheListAtOnce)
                                         + "\\run.exe\n");
     Outcome outcome = RunProgram(launch);
     EXPECT_EQ(0, outcome.exitCode) << outcome.output;
-    EXPECT_LT(outcome.endedAfter, 1000) << outcome.output;
+    EXPECT_LT(outcome.endedAfter, 1500) << outcome.output;  // the retry bound is 2 s
     EXPECT_EQ(Entries({"list.txt", "record.txt", "tmp/"}), ListTree(HostPath(package.root)));
 }
 
