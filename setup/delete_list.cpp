@@ -17,7 +17,8 @@ static bool ConvertListLine(const ListLine* line, wchar_t* path)
 {
     if (line->encoding == LIST_UTF16)
         return CopyUtf16Line(line, path, PATH_CAPACITY);
-    if (line->tooLong || line->length == 0)
+    // An empty line never comes here; the converter refuses one anyway.
+    if (line->tooLong)
         return false;
     UINT codePage = line->encoding == LIST_UTF8 ? CP_UTF8 : CP_ACP;
     int units = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, (const char*)line->bytes,

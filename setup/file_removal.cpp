@@ -38,7 +38,7 @@ bool IdentifyFile(const wchar_t* path, BY_HANDLE_FILE_INFORMATION* file)
     return known;
 }
 
-static bool IsOneOf(const BY_HANDLE_FILE_INFORMATION* file, const FileId* ids, unsigned count)
+bool IsOneOf(const BY_HANDLE_FILE_INFORMATION* file, const FileId* ids, unsigned count)
 {
     FileId id;
     ReadFileId(file, &id);

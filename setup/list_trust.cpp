@@ -58,14 +58,6 @@ static bool KeepsAccessLists(HANDLE file)
     return (flags & FILE_PERSISTENT_ACLS) != 0;
 }
 
-static bool IsStale(const BY_HANDLE_FILE_INFORMATION* file, const FileId* stale)
-{
-    FileId id;
-    ReadFileId(file, &id);
-    return stale != 0 && stale->volume == id.volume && stale->indexHigh == id.indexHigh
-        && stale->indexLow == id.indexLow;
-}
-
 ListVerdict JudgeOpenList(HANDLE list, const BY_HANDLE_FILE_INFORMATION* file,
                           const FileId* stale)
 {
@@ -74,7 +66,7 @@ ListVerdict JudgeOpenList(HANDLE list, const BY_HANDLE_FILE_INFORMATION* file,
     ListFacts facts;
     facts.links = file->nNumberOfLinks;
     facts.reparsePoint = (file->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    facts.stale = IsStale(file, stale);
+    facts.stale = stale != 0 && IsOneOf(file, stale, 1);
     facts.keepsAccessLists = KeepsAccessLists(list);
     facts.privileged = token.privileged;
     DWORD descriptor[DESCRIPTOR_CAPACITY / sizeof(DWORD)];

@@ -67,18 +67,21 @@ struct Candidates {
     FolderPlan* plan;
 };
 
-static bool IsSameFolder(const wchar_t* comparable, const wchar_t* path)
+static bool IsSameFolder(const wchar_t* comparable, const wchar_t* form)
 {
-    wchar_t form[PATH_CAPACITY];
-    return MakeComparableFolder(path, form, PATH_CAPACITY)
-        && CompareStringOrdinal(comparable, -1, form, -1, TRUE) == CSTR_EQUAL;
+    return CompareStringOrdinal(comparable, -1, form, -1, TRUE) == CSTR_EQUAL;
 }
 
+// A path the system names is brought into comparable form once, then set
+// against both candidates.
 static void Protect(Candidates* candidates, const wchar_t* path)
 {
-    if (IsSameFolder(candidates->folder, path))
+    wchar_t form[PATH_CAPACITY];
+    if (!MakeComparableFolder(path, form, PATH_CAPACITY))
+        return;
+    if (IsSameFolder(candidates->folder, form))
         candidates->plan->removeFolder = false;
-    if (IsSameFolder(candidates->parent, path))
+    if (IsSameFolder(candidates->parent, form))
         candidates->plan->removeParent = false;
 }
 

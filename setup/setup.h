@@ -10,6 +10,8 @@ struct FileId {
     DWORD indexLow;
 };
 void ReadFileId(const BY_HANDLE_FILE_INFORMATION* file, FileId* id);
+// True when the file is one of count identities.
+bool IsOneOf(const BY_HANDLE_FILE_INFORMATION* file, const FileId* ids, unsigned count);
 // Reads which file a path names (the entry itself, a link not followed);
 // false when it cannot.
 bool IdentifyFile(const wchar_t* path, BY_HANDLE_FILE_INFORMATION* file);
