@@ -10,12 +10,12 @@ set(TEXT_LOGIC_SOURCES
   ${PROJECT_SOURCE_DIR}/common/tail.cpp
   ${PROJECT_SOURCE_DIR}/common/presence.cpp
   ${PROJECT_SOURCE_DIR}/setup/run_rules.cpp
-  ${PROJECT_SOURCE_DIR}/setup/list_rules.cpp
-  ${PROJECT_SOURCE_DIR}/setup/log_lines.cpp
+  ${PROJECT_SOURCE_DIR}/setup/list/list_rules.cpp
+  ${PROJECT_SOURCE_DIR}/setup/system/log_lines.cpp
   ${PROJECT_SOURCE_DIR}/setup/commands.cpp
   ${PROJECT_SOURCE_DIR}/setup/command_lines.cpp
-  ${PROJECT_SOURCE_DIR}/setup/delete_list_lines.cpp
-  ${PROJECT_SOURCE_DIR}/setup/folder_paths.cpp)
+  ${PROJECT_SOURCE_DIR}/setup/list/delete_list_lines.cpp
+  ${PROJECT_SOURCE_DIR}/setup/removal/folder_paths.cpp)
 
 # The Windows programs and test helpers, one sub-build per architecture.
 # Each sub-build configures this same tree with a mingw-w64 toolchain file.

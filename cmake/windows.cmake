@@ -51,8 +51,8 @@ add_custom_command(OUTPUT ${COMPACT_HEADERS}
   DEPENDS ${PROJECT_SOURCE_DIR}/tools/compact_headers.cpp)
 add_custom_target(compact_headers_tool DEPENDS ${COMPACT_HEADERS})
 
-# folder: the program's own source folder, where the shared box finds the
-# program's box_calls.h; libraries: the system libraries it imports at load
+# folder: the source folder where the shared box finds the program's
+# box_calls.h; libraries: the system libraries it imports at load
 # time.
 function(add_program name folder libraries)
   add_executable(${name} WIN32 ${ARGN} ${COMMON_SOURCES})
@@ -72,14 +72,16 @@ endfunction()
 
 # setup loads USER32 and SHELL32 only on the paths that use them: each costs
 # tens of milliseconds at every start. Kestrowind always shows a box.
-add_program(setup setup "kernel32;advapi32"
-  setup/main.cpp setup/installer.cpp setup/delete_list.cpp
-  setup/handoff.cpp setup/worker.cpp setup/processes.cpp setup/system_paths.cpp
-  setup/file_removal.cpp setup/list_trust.cpp setup/system_calls.cpp setup/box_calls.cpp
-  setup/protected_folders.cpp setup/run_rules.cpp setup/list_rules.cpp
-  setup/log_lines.cpp setup/log.cpp
-  setup/commands.cpp setup/command_lines.cpp setup/delete_list_lines.cpp
-  setup/folder_paths.cpp)
+add_program(setup setup/system "kernel32;advapi32"
+  setup/main.cpp setup/installer.cpp setup/list/delete_list.cpp
+  setup/handoff.cpp setup/removal/worker.cpp
+  setup/system/processes.cpp setup/system/system_paths.cpp
+  setup/system/file_removal.cpp setup/list/list_trust.cpp
+  setup/system/system_calls.cpp setup/system/box_calls.cpp
+  setup/removal/protected_folders.cpp setup/run_rules.cpp setup/list/list_rules.cpp
+  setup/system/log_lines.cpp setup/system/log.cpp
+  setup/commands.cpp setup/command_lines.cpp setup/list/delete_list_lines.cpp
+  setup/removal/folder_paths.cpp)
 add_program(Kestrowind popper "kernel32;user32" popper/main.cpp)
 # Kestrowind uses few of the shared text routines: each in a section of its
 # own, the linker leaves the others out. (setup uses nearly all of them, and

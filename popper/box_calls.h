@@ -1,7 +1,7 @@
 // The user-interface calls behind the shared box, as Kestrowind makes them:
 // its whole job is a box, so it links USER32 and calls them directly. The
 // shared box includes this file by name from the program's own folder
-// (setup/box_calls.h is setup's).
+// (setup/system/box_calls.h is setup's).
 #pragma once
 #include <windows.h>
 #include <stdarg.h>

@@ -4,7 +4,7 @@
 #include "command_lines.h"
 #include "commands.h"
 #include "run_rules.h"
-#include "folder_paths.h"
+#include "removal/folder_paths.h"
 #include "../common/message.h"
 #include "../common/text.h"
 

@@ -1,7 +1,7 @@
 // setup's routines that talk to the system, one file each.
 #pragma once
 #include <windows.h>
-#include "list_rules.h"
+#include "list/list_rules.h"
 
 // Which file a handle is open on, whatever name led to it.
 struct FileId {

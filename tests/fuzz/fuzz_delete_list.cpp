@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <string>
-#include "setup/delete_list_lines.h"
+#include "setup/list/delete_list_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

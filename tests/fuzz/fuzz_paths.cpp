@@ -1,7 +1,7 @@
 // Paths cut to folder and parent, roots told apart, and texts cut short.
 #include <stdlib.h>
 #include "tests/fuzz/units.h"
-#include "setup/folder_paths.h"
+#include "setup/removal/folder_paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 #include "tests/host/units.h"
-#include "setup/delete_list_lines.h"
+#include "setup/list/delete_list_lines.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 #include "tests/host/units.h"
-#include "setup/folder_paths.h"
+#include "setup/removal/folder_paths.h"
 
 namespace {
 

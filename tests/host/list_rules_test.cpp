@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <vector>
-#include "setup/list_rules.h"
+#include "setup/list/list_rules.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "tests/host/units.h"
-#include "setup/log_lines.h"
+#include "setup/system/log_lines.h"
 
 namespace {
 

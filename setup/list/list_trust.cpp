@@ -1,5 +1,5 @@
 #include <windows.h>
-#include "setup.h"
+#include "../setup.h"
 #include "list_rules.h"
 
 // An owner and an access list of a few entries; a list whose descriptor

@@ -1,7 +1,7 @@
 #include <windows.h>
-#include "setup.h"
-#include "command_lines.h"
-#include "commands.h"
+#include "../setup.h"
+#include "../command_lines.h"
+#include "../commands.h"
 #include "log_lines.h"
 
 // UTF-8 takes at most three bytes for each UTF-16 unit.

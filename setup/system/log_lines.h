@@ -2,7 +2,7 @@
 // event a line, with the time and the process. Makes no system call, so it
 // builds for the host as well.
 #pragma once
-#include "../common/text.h"
+#include "../../common/text.h"
 
 // A line holds the time, the process, an event and a path or a command line.
 const unsigned LOG_LINE_CAPACITY = 1100;

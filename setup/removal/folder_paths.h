@@ -1,7 +1,7 @@
 // Cutting setup's path down to its folder and the folder's parent, and
 // telling which folders may be removed.
 #pragma once
-#include "../common/text.h"
+#include "../../common/text.h"
 
 // True for a root in any form the system hands over, given with its
 // trailing backslash: "C:\", "\\server\share\", "\\?\C:\",

@@ -1,5 +1,5 @@
 #include <windows.h>
-#include "setup.h"
+#include "../setup.h"
 
 // A virus scanner or an indexer often opens a program file for a moment
 // right after the program ends; deletes are retried in steps of this size.

@@ -6,7 +6,7 @@
 // dropped, as Windows tools end their lines with both and no file name ends
 // in one; nothing else is trimmed.
 #pragma once
-#include "../common/text.h"
+#include "../../common/text.h"
 
 const Unit DELETE_LIST_NAME[] = U16("quarn_install_delete_list.txt");
 

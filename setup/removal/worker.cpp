@@ -1,10 +1,10 @@
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#include "setup.h"
-#include "command_lines.h"
+#include "../setup.h"
+#include "../command_lines.h"
 #include "folder_paths.h"
-#include "../common/text.h"
+#include "../../common/text.h"
 
 // How long the worker retries deleting setup's file while it is in use.
 static const DWORD SETUP_DELETE_BOUND = 5000;

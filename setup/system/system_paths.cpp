@@ -1,6 +1,6 @@
 #include <windows.h>
-#include "setup.h"
-#include "command_lines.h"
+#include "../setup.h"
+#include "../command_lines.h"
 
 bool FetchProgramPath(wchar_t* path)
 {
