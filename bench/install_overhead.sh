@@ -1,15 +1,17 @@
 #!/bin/sh
 # How much time setup adds to an install, measured under Wine.
 #   sh bench/install_overhead.sh [runs]
-# Runs an engine that does nothing, directly and through setup, several times
-# each, and prints setup's own overhead in milliseconds and as a ratio, and
+# Runs an engine that does nothing, directly and through setup, in pairs (one
+# right after the other, so that other work on a shared machine weighs on
+# both alike), and prints setup's own overhead in milliseconds, the ratio
+# of the medians and the median of the pairs' ratios, and
 # how long after setup ends its folder is gone, and when setup's whole tree
 # (its copy and the copy's relay) has ended; with a console engine, with one
 # that loads USER32 and with one that works for half a second. Needs a
 # build (tools/build.sh).
 set -eu
 cd "$(dirname "$0")/.."
-runs=${1:-7}
+runs=${1:-15}
 PREFIX_NAME=bench
 . tests/wine/own_prefix.sh
 mkdir -p "$C/b"
@@ -29,7 +31,7 @@ median() { echo "$@" | tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END 
 # setup, $runs times each, and the medians.
 series() {
     label=$1 setting=$2
-    direct="" through="" gone="" tree=""
+    direct="" through="" gone="" tree="" ratios=""
     i=0
     while [ $i -lt "$runs" ]; do
         i=$((i + 1))
@@ -44,6 +46,7 @@ series() {
             "watch=C:\\b\\$label$i\\Apps" "tree=1" "env=ENGINE_LIST_FROM=C:\\b\\list$label$i.txt" "env=$setting")
         through="$through $1"
         tree="$tree $3"
+        ratios="$ratios $(echo "$1 ${direct##* }" | awk '{ printf "%.2f", $1 / $2 }')"
         gone="$gone $(echo "$2 $1" | awk '{ printf "%.1f", $1 - $2 }')"
         [ -e "$C/b/$label$i" ] && [ ! -e "$package" ] || echo "run $i: setup did not remove its folder" >&2
     done
@@ -51,10 +54,12 @@ series() {
     t=$(median $through)
     g=$(median $gone)
     r=$(median $tree)
-    echo "$label engine, $runs runs each (medians, milliseconds)"
+    q=$(median $ratios)
+    echo "$label engine, $runs pairs (medians, milliseconds)"
     echo "  engine started directly:        $d    (runs:$direct)"
     echo "  engine started through setup:   $t    (runs:$through)"
     echo "  setup's own overhead:           $(echo "$t $d" | awk '{ printf "%.1f ms, ratio %.2f", $1 - $2, $1 / $2 }')"
+    echo "  median of the pairs' ratios:    $q    (pairs:$ratios)"
     echo "  folder gone after setup ended:  $g    (runs:$gone)"
     echo "  setup, its copy and relay ended: $r    (runs:$tree)"
 }

@@ -8,11 +8,19 @@
 #include "program.h"
 #include "text.h"
 
-bool IsAnyoneThereToAnswer()
+void ReadPresence(Presence* presence)
 {
     DWORD session = 0;
-    bool sessionKnown = ProcessIdToSessionId(GetCurrentProcessId(), &session) != 0;
-    return CanAnyoneAnswer(sessionKnown, session, IsStationVisible());
+    presence->sessionKnown = ProcessIdToSessionId(GetCurrentProcessId(), &session) != 0;
+    presence->session = session;
+    presence->stationVisible = IsStationVisible();
+}
+
+bool IsAnyoneThereToAnswer()
+{
+    Presence here;
+    ReadPresence(&here);
+    return CanAnyoneAnswer(here.sessionKnown, here.session, here.stationVisible);
 }
 
 // A box nobody sees is never answered: the program would wait until

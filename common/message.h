@@ -14,6 +14,14 @@ void ShowMessageF(unsigned style, const wchar_t* format, ...);
 // a service's or a deployment tool's process: nobody sees a box there.
 bool IsAnyoneThereToAnswer();
 
+// What that answer is made of.
+struct Presence {
+    bool sessionKnown;
+    unsigned long session;
+    bool stationVisible;
+};
+void ReadPresence(Presence* presence);
+
 // Shows a box, or nothing where nobody could see or answer it. The program
 // then goes on as if OK was pressed. eventType says what the text is, as the
 // event log has it: EVENTLOG_ERROR_TYPE, _WARNING_TYPE or _INFORMATION_TYPE.

@@ -75,37 +75,39 @@ static bool StartElevated(const wchar_t* folder, const wchar_t* enginePath, cons
 
 // Returns 0, or the system's error code of the start that failed.
 static DWORD StartEngine(const wchar_t* folder, const wchar_t* enginePath, wchar_t* command,
-                         HANDLE* engine)
+                         HANDLE* engine, bool* elevated)
 {
-    Log(L"engine command line", command);
-    Log(L"engine folder", folder);
+    Log("engine command line", command);
+    Log("engine folder", folder);
     PROCESS_INFORMATION started;
     if (StartProcess(enginePath, command, 0, &started)) {
-        Log(L"engine started", L"directly");
+        Log("engine started", L"directly");
         CloseHandle(started.hThread);
         *engine = started.hProcess;
         return 0;
     }
     DWORD error = ReadFailure(false, GetLastError());
     // Where nobody can answer the prompt, the refusal stands.
-    if (!ShouldAskForElevation(error, IsAnyoneThereToAnswer()))
+    Presence here;
+    ReadPresence(&here);
+    if (!ShouldStartThroughConsent(error, here.sessionKnown, here.session, here.stationVisible))
         return error;
-    bool elevated = StartElevated(folder, enginePath, command, engine);
-    if (elevated)
-        Log(L"engine started", L"through elevation");
-    return ReadFailure(elevated, GetLastError());
+    *elevated = StartElevated(folder, enginePath, command, engine);
+    if (*elevated)
+        Log("engine started", L"through elevation");
+    return ReadFailure(*elevated, GetLastError());
 }
 
 // Runs the engine to its end, and starts the removal copy meanwhile.
 // Returns 0 with its exit code, or the system's error code when it could
 // not be started or its exit code not be read.
 static DWORD RunEngine(const wchar_t* programPath, const wchar_t* folder, const wchar_t* enginePath,
-                       wchar_t* command, HANDLE* armed, DWORD* exitCode)
+                       wchar_t* command, HANDLE* armed, DWORD* exitCode, bool* elevated)
 {
     HANDLE engine = 0;
-    DWORD error = StartEngine(folder, enginePath, command, &engine);
+    DWORD error = StartEngine(folder, enginePath, command, &engine, elevated);
     if (error != 0) {
-        LogError(L"engine not started", error);
+        LogError("engine not started", error);
         return error;
     }
     // Made only now, so that the engine inherits nothing meant for the copy.
@@ -114,9 +116,9 @@ static DWORD RunEngine(const wchar_t* programPath, const wchar_t* folder, const 
     bool read = GetExitCodeProcess(engine, exitCode) != 0;
     error = ReadFailure(read, GetLastError());
     if (error != 0)
-        LogError(L"engine exit code not read", error);
+        LogError("engine exit code not read", error);
     else
-        LogNumber(L"engine exit code", (int)*exitCode);
+        LogNumber("engine exit code", (int)*exitCode);
     CloseHandle(engine);
     return error;
 }
@@ -136,17 +138,30 @@ int RunInstaller(const wchar_t* tail)
     // An unarmed copy ends with setup and removes nothing: the failures
     // below leave it so.
     HANDLE armed = 0;
-    FileId staleList;
-    bool listStays = false;
+    ListPlaces lists;
+    StaleLists stale;
+    stale.count = 0;
+    if (error == 0 && !FindListPlaces(&lists))
+        lists.count = 0;
+    HANDLE lock = 0;
+    bool elevated = false;
     if (error == 0) {
-        listStays = RemoveStaleDeleteList(&staleList);
-        error = RunEngine(programPath, folder, enginePath, command, &armed, &exitCode);
+        lock = TakeListLock(&lists);
+        RemoveStaleDeleteLists(&lists, &stale);
+        error = RunEngine(programPath, folder, enginePath, command, &armed, &exitCode, &elevated);
     }
+    bool succeeded = error == 0 && IsEngineSuccess(exitCode);
+    if (succeeded)
+        ProcessDeleteLists(programPath, &lists, &stale, elevated);
+    // Before any box: another setup waits for this lock meanwhile.
+    ReleaseListLock(lock);
     if (error != 0)
         return ReportSystemFailure(error);
-    if (exitCode != 0)
+    if (!succeeded)
         return ReportFailure(L"Setup is not successful");
-    ProcessDeleteList(programPath, listStays ? &staleList : 0);
     ArmRemovalCopy(armed);
-    return 0;
+    // A deployment tool reads a restart code as success with a restart.
+    if (exitCode != 0)
+        LogNumber("installed, a restart is needed: setup ends with", (int)exitCode);
+    return (int)exitCode;
 }

@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <shellapi.h>
 #include "setup.h"
 #include "commands.h"
 #include "command_lines.h"
@@ -14,12 +15,16 @@ int ProgramMain(HINSTANCE instance, HINSTANCE previous, wchar_t* tail, int showC
 
 int SetupMain(HINSTANCE, HINSTANCE, wchar_t* tail, int)
 {
+    PrepareLogName();
     wchar_t programPath[PATH_CAPACITY];
     if (FetchProgramPath(programPath))
-        Log(L"program", programPath);
-    Log(L"command tail", tail);
+        Log("program", programPath);
+    Log("command tail", tail);
     DropFirstQuotes(tail);
-    switch (ChooseSetupCommand(tail)) {
+    SetupCommand command = ChooseSetupCommand(tail);
+    if (command == COMMAND_INSTALL || command == COMMAND_UNINSTALL || command == COMMAND_REMOVE)
+        EnforceRedirectionTrust();
+    switch (command) {
     case COMMAND_INSTALL:
     case COMMAND_UNINSTALL:
         return RunInstaller(tail);
@@ -38,14 +43,28 @@ int SetupMain(HINSTANCE, HINSTANCE, wchar_t* tail, int)
     return 0;
 }
 
-typedef HINSTANCE (WINAPI* ShellExecuteCall)(HWND, const wchar_t*, const wchar_t*,
-                                              const wchar_t*, const wchar_t*, INT);
+typedef BOOL (WINAPI* ShellExecuteExCall)(SHELLEXECUTEINFOW*);
+typedef HRESULT (WINAPI* ComStartCall)(void*, DWORD);
 
+// The shell may hand the open to a handler it starts through COM or on
+// another thread: COM is started as an apartment first, and the open is
+// complete before setup ends.
 void OpenWithShell(const wchar_t* target)
 {
-    ShellExecuteCall open = (ShellExecuteCall)LoadSystemCall(L"shell32.dll", "ShellExecuteW");
+    ComStartCall startCom = (ComStartCall)LoadSystemCall(L"ole32.dll", "CoInitializeEx");
+    if (startCom != 0)
+        startCom(0, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    ShellExecuteExCall open = (ShellExecuteExCall)LoadSystemCall(L"shell32.dll",
+                                                                 "ShellExecuteExW");
+    SHELLEXECUTEINFOW request;
+    ZeroMemory(&request, sizeof request);
+    request.cbSize = sizeof request;
+    // No error box of the shell's own: setup shows its warning.
+    request.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
     // A relative name is looked up from the folder setup was started in.
-    if (open != 0 && (INT_PTR)open(0, 0, target, 0, 0, SW_SHOWNORMAL) > 32)
+    request.lpFile = target;
+    request.nShow = SW_SHOWNORMAL;
+    if (open != 0 && open(&request))
         return;
     wchar_t text[OPEN_FAILURE_CAPACITY];
     ComposeOpenFailureText(text, OPEN_FAILURE_CAPACITY, target);

@@ -1,6 +1,7 @@
 // The decisions of an engine run, apart from the calls whose results they
 // weigh, so that the host tests reach them.
 #pragma once
+#include "../common/text.h"
 
 // ERROR_ELEVATION_REQUIRED, which the mingw headers lack.
 const unsigned long ELEVATION_REQUIRED = 740;
@@ -14,3 +15,42 @@ bool ShouldAskForElevation(unsigned long startError, bool someoneCanAnswer);
 // 0 for a call that succeeded; otherwise the system's error code, never 0:
 // a failure reported without a code is still a failure.
 unsigned long ReadFailure(bool succeeded, unsigned long lastError);
+
+// ERROR_SUCCESS_REBOOT_REQUIRED and ERROR_SUCCESS_REBOOT_INITIATED: the
+// product is installed, and the system needs a restart. Deployment tools
+// read both as success.
+const unsigned long REBOOT_REQUIRED = 3010;
+const unsigned long REBOOT_INITIATED = 1641;
+
+// Whether the engine's exit code is a success, to be followed by the list
+// pass and the removal.
+bool IsEngineSuccess(unsigned long exitCode);
+
+// What a failed delete is worth trying again, given the system's error, the
+// status underneath it, and whether the volume is read-only.
+enum DeleteRefusal {
+    REFUSAL_GONE,       // no such file or folder
+    REFUSAL_PASSING,    // in use, delete pending, or a program still running
+    REFUSAL_FINAL,      // a real denial, write protection, a read-only volume, ...
+};
+
+// STATUS_DELETE_PENDING and STATUS_CANNOT_DELETE, which the system reports
+// as "access denied".
+const unsigned long STATUS_PENDING_DELETE = 0xC0000056;
+const unsigned long STATUS_IMAGE_RUNNING = 0xC0000121;
+
+DeleteRefusal ClassifyDeleteRefusal(unsigned long error, unsigned long status,
+                                    bool readOnlyVolume);
+
+// The folder the removal copy is made in at each attempt (0, 1, ...), or 0
+// when none is left: the private temporary folder first (for SYSTEM
+// C:\Windows\SystemTemp, which only SYSTEM may write; C:\Windows\Temp
+// every user may write, and the system looks for the copy's libraries
+// beside it), then the usual one. Either may be 0 when it is not known.
+const Unit* ChooseCopyFolder(unsigned attempt, const Unit* privateFolder, const Unit* tempFolder);
+
+// Whether a start refused for want of administrator rights goes through
+// the consent prompt, from what is known of the session and the station:
+// never where nobody can answer it.
+bool ShouldStartThroughConsent(unsigned long startError, bool sessionKnown, unsigned long session,
+                               bool stationVisible);

@@ -6,6 +6,8 @@
 // How long the whole pass may wait for files that are in use: it runs
 // before setup ends, so the user waits for it.
 static const DWORD LIST_PASS_BOUND = 2000;
+// Steps in which a list held for a moment is opened again.
+static const DWORD LIST_RETRY_STEP = 50;
 
 // A listed file that is missing or stays in use simply stays, and the walk
 // goes on; only the log tells.
@@ -29,11 +31,13 @@ static bool ConvertListLine(const ListLine* line, wchar_t* path)
     return true;
 }
 
-// setup's own file, which is its copy's to remove, and the list itself:
-// engines naturally list every file of their package.
+// setup's own file, which is its copy's to remove, and the lists
+// themselves: engines naturally list every file of their package.
 struct KeptFiles {
-    FileId ids[2];
+    FileId ids[1 + LIST_FOLDERS_CAPACITY];
     unsigned count;
+    const wchar_t* programPath;
+    bool engineElevated;
 };
 
 static void DeleteListedFile(const ListLine* line, DWORD deadline, const KeptFiles* kept)
@@ -42,71 +46,156 @@ static void DeleteListedFile(const ListLine* line, DWORD deadline, const KeptFil
     if (!line->tooLong && line->length == 0)
         return;
     wchar_t path[PATH_CAPACITY];
-    if (ConvertListLine(line, path))
-        LogRemoval(DeleteFileUntil(path, deadline, kept->ids, kept->count), path);
+    if (ConvertListLine(line, path)) {
+        RemovalOutcome outcome;
+        DeleteFileUntil(path, deadline, kept->ids, kept->count, &outcome);
+        if (kept->engineElevated && outcome.error == ERROR_ACCESS_DENIED
+            && ReadAccountKind() == ACCOUNT_PLAIN)
+            outcome.result = REMOVAL_NOT_ELEVATED;
+        LogRemoval(&outcome, path);
+    }
     else
-        Log(line->tooLong ? L"line skipped, too long" : L"line skipped, no path in its encoding",
+        Log(line->tooLong ? "line skipped, too long" : "line skipped, no path in its encoding",
             0);
 }
 
 static void LogEncoding(ListEncoding encoding)
 {
-    Log(L"delete list encoding",
-        encoding == LIST_UTF8 ? L"UTF-8" : encoding == LIST_UTF16 ? L"UTF-16 LE" : L"ANSI");
+    Log(encoding == LIST_UTF8    ? "delete list encoding: UTF-8"
+        : encoding == LIST_UTF16 ? "delete list encoding: UTF-16 LE"
+                                 : "delete list encoding: ANSI",
+        0);
 }
 
-// Reads the whole list in pieces; false when a read fails.
-static bool DeleteListedFiles(HANDLE list, const KeptFiles* kept)
+// One reading of the whole list: a scan of its bytes (scan given), or the
+// walk of its lines that deletes what they name (kept given).
+struct ListPass {
+    Utf8Scan* scan;
+    bool marked;             // it starts with a byte order mark
+    ListEncoding unmarked;   // what a list without a mark is read as
+    DWORD deadline;
+    const KeptFiles* kept;
+};
+
+// Reads the whole list in pieces, from its start; false when a read fails.
+static bool ReadList(HANDLE list, ListPass* pass)
 {
-    DWORD deadline = GetTickCount() + LIST_PASS_BOUND;
     ListLine line;
     StartListLines(&line);
     unsigned char piece[DELETE_LIST_PIECE_SIZE];
+    // The first read names the list's start; the others go on from there.
+    OVERLAPPED start;
+    ZeroMemory(&start, sizeof start);
+    OVERLAPPED* at = &start;
     for (;;) {
         DWORD count = 0;
-        if (!ReadFile(list, piece, DELETE_LIST_PIECE_SIZE, &count, 0))
+        if (!ReadFile(list, piece, DELETE_LIST_PIECE_SIZE, &count, at)
+            && GetLastError() != ERROR_HANDLE_EOF)
             return false;
+        at = 0;
         if (count == 0)
             break;
         unsigned position = 0;
         if (!line.started) {
             position = ReadEncodingMark(&line, piece, count);
-            LogEncoding(line.encoding);
+            pass->marked = position != 0;
+            if (!pass->marked)
+                line.encoding = pass->unmarked;
+            if (pass->kept != 0)
+                LogEncoding(line.encoding);
+        }
+        if (pass->scan != 0) {
+            ScanUtf8(pass->scan, piece, count);
+            continue;
         }
         while (GatherListLine(&line, piece, count, &position))
-            DeleteListedFile(&line, deadline, kept);
+            DeleteListedFile(&line, pass->deadline, pass->kept);
     }
-    if (FinishListLines(&line))
-        DeleteListedFile(&line, deadline, kept);
+    if (pass->kept != 0 && FinishListLines(&line))
+        DeleteListedFile(&line, pass->deadline, pass->kept);
     return true;
 }
 
-static bool ComposeListPath(wchar_t* listPath)
+// An engine in a folder whose name the ANSI code page cannot hold writes
+// that name with the system's nearest look-alike letters ("Łódź" becomes
+// "Lódz"), which may name another folder's files.
+static bool FitsAnsiCodePage(const wchar_t* path)
 {
-    wchar_t tempFolder[PATH_CAPACITY];
-    return FetchTempFolder(tempFolder)
-        && ComposeDeleteListPath(listPath, PATH_CAPACITY, tempFolder);
+    char bytes[3 * PATH_CAPACITY];
+    BOOL lossy = FALSE;
+    int count = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, -1, bytes, sizeof bytes,
+                                    0, &lossy);
+    return count > 0 && !lossy;
+}
+
+// How a trusted list is read; REFUSE_ANSI also when it cannot be read.
+static ListReading ChooseReading(HANDLE list, const wchar_t* programPath)
+{
+    Utf8Scan scan;
+    StartUtf8Scan(&scan);
+    ListPass pass = { &scan, false, LIST_ANSI, 0, 0 };
+    if (!ReadList(list, &pass))
+        return REFUSE_ANSI;
+    bool validUtf8 = FinishUtf8Scan(&scan);
+    ListReading reading = ChooseListReading(pass.marked, validUtf8, scan.nonAscii,
+                                            FitsAnsiCodePage(programPath));
+    if (reading == REFUSE_ANSI)
+        Log("delete list refused: no byte order mark, no UTF-8, and setup's path has letters "
+            "the ANSI code page lacks; write the list with a byte order mark", 0);
+    return reading;
+}
+
+static bool ComposeListPath(const wchar_t* folder, wchar_t* listPath)
+{
+    return ComposeDeleteListPath(listPath, PATH_CAPACITY, folder);
 }
 
 // A switch, not a table of pointers, which would need relocations.
-static const wchar_t* NameVerdict(ListVerdict verdict)
+static const char* NameVerdict(ListVerdict verdict)
 {
     switch (verdict) {
     case LIST_TRUSTED:
-        return L"trusted";
+        return "delete list: trusted";
     case LIST_LINKED:
-        return L"refused: it has a second name or is a link";
+        return "delete list: refused: it has a second name or is a link";
     case LIST_STALE:
-        return L"refused: it was there before the engine started";
+        return "delete list: refused: it was there before the engine started";
     case LIST_NO_OWNERS:
-        return L"refused: its volume keeps no owners, and setup is elevated or SYSTEM";
+        return "delete list: refused: its volume keeps no owners, and setup is elevated or SYSTEM";
     case LIST_FOREIGN_OWNER:
-        return L"refused: its owner is not setup's account, SYSTEM or the Administrators";
+        return "delete list: refused: its owner is not setup's account, SYSTEM or the Administrators";
     case LIST_FOREIGN_WRITER:
-        return L"refused: others may change it";
+        return "delete list: refused: others may change it";
     default:
-        return L"refused: it cannot be told what it is";
+        return "delete list: refused: it cannot be told what it is";
     }
+}
+
+static bool IsSameFolder(const wchar_t* one, const wchar_t* other)
+{
+    FileId first;
+    FileId second;
+    if (IdentifyPath(one, &first) && IdentifyPath(other, &second))
+        return IsSameFileId(&first, &second);
+    return CompareStringOrdinal(one, -1, other, -1, TRUE) == CSTR_EQUAL;
+}
+
+bool FindListPlaces(ListPlaces* places)
+{
+    places->count = 0;
+    wchar_t temp[PATH_CAPACITY];
+    if (!FetchTempFolder(temp))
+        return false;
+    wchar_t* next = places->folders[0];
+    bool system = ReadAccountKind() == ACCOUNT_SYSTEM;
+    bool privateNamed = system && FetchPrivateTempFolder(next);
+    if (ChooseListFolders(system, privateNamed, privateNamed && IsSameFolder(next, temp))
+        == LIST_IN_PRIVATE_THEN_TEMP)
+        places->count = 1;
+    CopyText(places->folders[places->count++], PATH_CAPACITY, temp);
+    for (unsigned i = 0; i < places->count; ++i)
+        Log("delete list folder", places->folders[i]);
+    return true;
 }
 
 // A list that exists before the engine starts cannot be this run's: it is
@@ -116,56 +205,105 @@ static const wchar_t* NameVerdict(ListVerdict verdict)
 // One that is read-only, as an engine copying a prepared list from a disc
 // leaves it, goes too; one that someone holds open stays, and is known
 // again by its identity, whatever its name then.
-bool RemoveStaleDeleteList(FileId* stale)
+static void RemoveStaleDeleteList(const wchar_t* folder, StaleLists* stale)
 {
     wchar_t listPath[PATH_CAPACITY];
-    if (!ComposeListPath(listPath))
-        return false;
-    RemovalResult removal = DeleteFileUntil(listPath, GetTickCount(), 0, 0);
-    if (removal == REMOVAL_NOT_FOUND)
-        return false;
-    LogRemoval(removal, listPath);
-    BY_HANDLE_FILE_INFORMATION file;
-    if (removal == REMOVAL_DONE || !IdentifyFile(listPath, &file))
-        return false;
-    Log(L"delete list from before the engine stays; it will not be honoured", 0);
-    ReadFileId(&file, stale);
-    return true;
+    if (!ComposeListPath(folder, listPath))
+        return;
+    RemovalOutcome removal;
+    DeleteFileUntil(listPath, GetTickCount(), 0, 0, &removal);
+    if (removal.result == REMOVAL_NOT_FOUND)
+        return;
+    if (removal.result == REMOVAL_DONE) {
+        Log("delete list from before the engine deleted", listPath);
+        return;
+    }
+    LogRemoval(&removal, listPath);
+    if (!IdentifyPath(listPath, &stale->ids[stale->count]))
+        return;
+    Log("delete list from before the engine stays; it will not be honoured", listPath);
+    ++stale->count;
+}
+
+void RemoveStaleDeleteLists(const ListPlaces* places, StaleLists* stale)
+{
+    stale->count = 0;
+    for (unsigned i = 0; i < places->count; ++i)
+        RemoveStaleDeleteList(places->folders[i], stale);
+}
+
+// A scanner that looks at the fresh list holds it for a moment: the open is
+// tried again within the pass's bound.
+static HANDLE OpenList(const wchar_t* listPath, DWORD deadline)
+{
+    for (;;) {
+        HANDLE list = CreateFileW(listPath, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES,
+                                  FILE_SHARE_READ, 0, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT
+                                      | OUTSIDE_PATH,
+                                  0);
+        if (list != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION
+            || (LONG)(GetTickCount() - deadline) >= 0)
+            return list;
+        Sleep(LIST_RETRY_STEP);
+    }
 }
 
 // Everything is decided on the one handle opened here, never by the name a
 // second time: the list can be swapped under its name in between. A link
-// at the list's name is opened itself, and refused.
-void ProcessDeleteList(const wchar_t* programPath, const FileId* stale)
+// at the list's name is opened itself, and refused. kept holds setup's own
+// file and the lists read before; this one is added to it.
+static void ProcessDeleteList(const wchar_t* folder, DWORD deadline, const StaleLists* stale,
+                              KeptFiles* kept)
 {
     wchar_t listPath[PATH_CAPACITY];
-    if (!ComposeListPath(listPath))
+    if (!ComposeListPath(folder, listPath))
         return;
-    Log(L"delete list", listPath);
-    HANDLE list = CreateFileW(listPath, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES,
-                              FILE_SHARE_READ, 0, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, 0);
+    Log("delete list", listPath);
+    HANDLE list = OpenList(listPath, deadline);
     if (list == INVALID_HANDLE_VALUE) {
-        LogError(L"delete list not opened", GetLastError());
+        LogError("delete list not opened", GetLastError());
         return;
     }
     BY_HANDLE_FILE_INFORMATION file;
+    FileId id;
     // A list that is not ours to honour is not ours to delete either.
-    ListVerdict verdict = GetFileInformationByHandle(list, &file)
-        ? JudgeOpenList(list, &file, stale)
+    ListVerdict verdict = GetFileInformationByHandle(list, &file) && ReadFileId(list, &id)
+        ? JudgeOpenList(list, &file, &id, stale)
         : LIST_UNREADABLE;
-    Log(L"delete list", NameVerdict(verdict));
+    if (verdict == LIST_TRUSTED && IsReachedThroughLink(listPath))
+        verdict = LIST_LINKED;
+    if (verdict == LIST_TRUSTED && IsOneOf(&id, kept->ids, kept->count)) {
+        Log("delete list passed over, read already under another name", 0);
+        CloseHandle(list);
+        return;
+    }
+    Log(NameVerdict(verdict), 0);
     bool readWhole = false;
     if (verdict == LIST_TRUSTED) {
-        KeptFiles kept;
-        ReadFileId(&file, &kept.ids[0]);
-        kept.count = 1;
-        BY_HANDLE_FILE_INFORMATION program;
-        if (IdentifyFile(programPath, &program))
-            ReadFileId(&program, &kept.ids[kept.count++]);
-        readWhole = DeleteListedFiles(list, &kept);
+        kept->ids[kept->count++] = id;
+        ListReading reading = ChooseReading(list, kept->programPath);
+        ListPass pass = { 0, false, reading == READ_UTF8 ? LIST_UTF8 : LIST_ANSI, deadline, kept };
+        if (reading != REFUSE_ANSI)
+            readWhole = ReadList(list, &pass);
     }
-    bool deleted = MayDeleteList(verdict, readWhole) && DeleteOpenFile(list, file.dwFileAttributes);
-    Log(deleted ? L"delete list deleted" : L"delete list kept", 0);
+    Refusal refusal;
+    bool deleted = MayDeleteList(verdict, readWhole)
+        && DeleteOpenFile(list, file.dwFileAttributes, file.nNumberOfLinks, &refusal);
+    Log(deleted ? "delete list deleted" : "delete list kept", 0);
     CloseHandle(list);
+}
+
+void ProcessDeleteLists(const wchar_t* programPath, const ListPlaces* places,
+                        const StaleLists* stale, bool engineElevated)
+{
+    DWORD deadline = GetTickCount() + LIST_PASS_BOUND;
+    KeptFiles kept;
+    kept.count = 0;
+    kept.programPath = programPath;
+    kept.engineElevated = engineElevated;
+    if (IdentifyPath(programPath, &kept.ids[kept.count]))
+        ++kept.count;
+    for (unsigned i = 0; i < places->count; ++i)
+        ProcessDeleteList(places->folders[i], deadline, stale, &kept);
 }

@@ -22,7 +22,8 @@ void StartListLines(ListLine* line)
 }
 
 // Skips a byte order mark at the start of the list and takes the encoding
-// it names. Without one the list is ANSI text, as lists always were.
+// it names. Without one the list is taken as ANSI text here; the caller
+// decides otherwise from a scan of the whole list.
 unsigned ReadEncodingMark(ListLine* line, const unsigned char* piece, unsigned count)
 {
     line->started = true;
@@ -129,4 +130,70 @@ bool CopyUtf16Line(const ListLine* line, Unit* path, unsigned capacity)
     }
     path[units] = 0;
     return true;
+}
+
+void StartUtf8Scan(Utf8Scan* scan)
+{
+    scan->pending = 0;
+    scan->low = 0x80;
+    scan->high = 0xBF;
+    scan->valid = true;
+    scan->nonAscii = false;
+}
+
+// The lead byte's sequence: how many continuation bytes follow, and the
+// range of the first of them, which rules out overlong forms, surrogates
+// and code points beyond U+10FFFF.
+static bool StartSequence(Utf8Scan* scan, unsigned char lead)
+{
+    scan->low = 0x80;
+    scan->high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        scan->pending = 1;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        scan->pending = 2;
+        if (lead == 0xE0)
+            scan->low = 0xA0;
+        if (lead == 0xED)
+            scan->high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        scan->pending = 3;
+        if (lead == 0xF0)
+            scan->low = 0x90;
+        if (lead == 0xF4)
+            scan->high = 0x8F;
+    } else
+        return false;
+    return true;
+}
+
+void ScanUtf8(Utf8Scan* scan, const unsigned char* piece, unsigned count)
+{
+    for (unsigned i = 0; i < count && scan->valid; ++i) {
+        unsigned char byte = piece[i];
+        if (scan->pending != 0) {
+            scan->valid = byte >= scan->low && byte <= scan->high;
+            scan->low = 0x80;
+            scan->high = 0xBF;
+            --scan->pending;
+        } else if (byte >= 0x80) {
+            scan->nonAscii = true;
+            scan->valid = StartSequence(scan, byte);
+        }
+    }
+}
+
+bool FinishUtf8Scan(Utf8Scan* scan)
+{
+    return scan->valid && scan->pending == 0;
+}
+
+ListReading ChooseListReading(bool marked, bool validUtf8, bool nonAscii,
+                              bool programPathFitsCodePage)
+{
+    if (marked)
+        return READ_AS_MARKED;
+    if (validUtf8 && nonAscii)
+        return READ_UTF8;
+    return programPathFitsCodePage ? READ_ANSI : REFUSE_ANSI;
 }

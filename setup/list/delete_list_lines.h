@@ -1,8 +1,9 @@
 // The delete list the engine may leave in the temporary folder: one path a
-// line. By default text of the ANSI code page, lines ending at a line feed
-// or a NUL byte; a list that begins with the UTF-8 byte order mark is UTF-8,
-// and one that begins with the UTF-16 LE mark is UTF-16 LE, whose lines end
-// at a line-feed or NUL unit. A carriage return right before a line's end is
+// line, lines ending at a line feed or a NUL byte. A list that begins with
+// the UTF-8 byte order mark is UTF-8, and one that begins with the UTF-16
+// LE mark is UTF-16 LE, whose lines end at a line-feed or NUL unit. A list
+// without a mark is UTF-8 when it is valid UTF-8 as a whole and not plain
+// ASCII, and text of the ANSI code page otherwise. A carriage return right before a line's end is
 // dropped, as Windows tools end their lines with both and no file name ends
 // in one; nothing else is trimmed.
 #pragma once
@@ -59,3 +60,32 @@ bool FinishListLines(ListLine* line);
 // that does not fit. For UTF-16 lists only; the others go through the
 // system's converter.
 bool CopyUtf16Line(const ListLine* line, Unit* path, unsigned capacity);
+
+// Whether a list without a mark is valid UTF-8 as a whole, fed in pieces:
+// no overlong forms, no surrogates, nothing beyond U+10FFFF, no sequence
+// cut off at the end.
+struct Utf8Scan {
+    unsigned pending;      // continuation bytes still to come
+    unsigned char low;     // the range the next continuation byte must lie in
+    unsigned char high;
+    bool valid;
+    bool nonAscii;         // a byte over 0x7F was seen
+};
+
+void StartUtf8Scan(Utf8Scan* scan);
+void ScanUtf8(Utf8Scan* scan, const unsigned char* piece, unsigned count);
+// After the last piece: true when the whole list was valid UTF-8.
+bool FinishUtf8Scan(Utf8Scan* scan);
+
+enum ListReading {
+    READ_AS_MARKED,   // the byte order mark says what it is
+    READ_UTF8,        // no mark, valid UTF-8 and not plain ASCII
+    READ_ANSI,
+    // An ANSI list while setup's own path has letters the code page lacks:
+    // the engine, in that same folder, wrote its names with the system's
+    // nearest look-alikes, which may name another folder's files.
+    REFUSE_ANSI,
+};
+
+ListReading ChooseListReading(bool marked, bool validUtf8, bool nonAscii,
+                              bool programPathFitsCodePage);

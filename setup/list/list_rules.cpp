@@ -125,3 +125,9 @@ bool MayDeleteList(ListVerdict verdict, bool readWhole)
 {
     return verdict == LIST_TRUSTED && readWhole;
 }
+
+ListFolders ChooseListFolders(bool system, bool privateFolderNamed, bool sameFolder)
+{
+    return system && privateFolderNamed && !sameFolder ? LIST_IN_PRIVATE_THEN_TEMP
+                                                       : LIST_IN_TEMP_ONLY;
+}

@@ -54,3 +54,15 @@ ListVerdict JudgeList(const ListFacts* facts, const TrustedSids* trusted);
 // ours to honour is not ours to delete either, and one whose reading failed
 // may still name files that were not reached.
 bool MayDeleteList(ListVerdict verdict, bool readWhole);
+
+// Where setup looks for lists. For SYSTEM, newer systems name a temporary
+// folder only SYSTEM may write (GetTempPath2W's SystemTemp), and engines
+// built on .NET or PowerShell write their list there; older engines, and
+// older systems, use the folder every user may write. Anyone else has one
+// temporary folder, whichever call names it.
+enum ListFolders {
+    LIST_IN_TEMP_ONLY,
+    LIST_IN_PRIVATE_THEN_TEMP,  // the private folder's list first
+};
+
+ListFolders ChooseListFolders(bool system, bool privateFolderNamed, bool sameFolder);

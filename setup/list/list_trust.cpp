@@ -33,19 +33,12 @@ static void ReadTokenFacts(TokenFacts* facts)
 {
     facts->trusted.user = 0;
     facts->trusted.owner = 0;
-    facts->privileged = true;
+    facts->privileged = ReadAccountKind() != ACCOUNT_PLAIN;
     HANDLE token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    if (!OpenProcessToken(THIS_PROCESS, TOKEN_QUERY, &token))
         return;
     facts->trusted.user = ReadTokenSid(token, TokenUser, facts->user);
     facts->trusted.owner = ReadTokenSid(token, TokenOwner, facts->owner);
-    TOKEN_ELEVATION elevation;
-    DWORD size = 0;
-    bool elevated = !GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation,
-                                         &size)
-        || elevation.TokenIsElevated != 0;
-    bool system = facts->trusted.user != 0 && IsSameSid(facts->trusted.user, SYSTEM_SID);
-    facts->privileged = elevated || system;
     CloseHandle(token);
 }
 
@@ -59,14 +52,14 @@ static bool KeepsAccessLists(HANDLE file)
 }
 
 ListVerdict JudgeOpenList(HANDLE list, const BY_HANDLE_FILE_INFORMATION* file,
-                          const FileId* stale)
+                          const FileId* id, const StaleLists* stale)
 {
     TokenFacts token;
     ReadTokenFacts(&token);
     ListFacts facts;
     facts.links = file->nNumberOfLinks;
     facts.reparsePoint = (file->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    facts.stale = stale != 0 && IsOneOf(file, stale, 1);
+    facts.stale = stale != 0 && IsOneOf(id, stale->ids, stale->count);
     facts.keepsAccessLists = KeepsAccessLists(list);
     facts.privileged = token.privileged;
     DWORD descriptor[DESCRIPTOR_CAPACITY / sizeof(DWORD)];

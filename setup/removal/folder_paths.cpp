@@ -105,3 +105,9 @@ bool IsVolumeRoot(const Unit* folder, const Unit* volumePath)
         ++i;
     return folderForm[i] == 0 && volumeForm[i] == 0;
 }
+
+bool MayRemoveFolder(const FolderFacts* facts, bool protectedKnown)
+{
+    return protectedKnown && facts->identified && !facts->volumeFolder && !facts->protectedMatch
+        && !facts->parentIsWindows && !facts->parentIsProfiles && !facts->grandparentIsProfiles;
+}

@@ -30,3 +30,21 @@ Unit* CutToFolder(Unit* path);
 // by name, because a drive root, a volume mount point or a junction to a
 // volume root lists no dot entries at all.
 bool IsDotEntry(const Unit* name);
+
+// What is known of a folder the copy might remove: setup's folder or its
+// parent.
+struct FolderFacts {
+    bool identified;            // opened, and its identity read
+    bool volumeFolder;          // a root or a mount point, or not known to be neither
+    bool protectedMatch;        // a protected folder, by identity or by its text
+    bool parentIsWindows;       // a direct child of the Windows folder: a deployment
+                                // cache, Installer, Temp and the like
+    bool parentIsProfiles;      // a profile folder, any account's
+    bool grandparentIsProfiles; // directly inside a profile folder: Downloads,
+                                // Desktop, AppData, whoever's they are
+};
+
+// Whether the copy may remove the folder once it holds nothing. Nothing is
+// removed while any protected folder could not be brought to comparable
+// form (protectedKnown false): it might be this one.
+bool MayRemoveFolder(const FolderFacts* facts, bool protectedKnown);

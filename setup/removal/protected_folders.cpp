@@ -50,7 +50,9 @@ static const GUID PROTECTED_FOLDERS[] = {
     { 0xb6ebfb86, 0x6907, 0x413c, { 0x9a, 0xf7, 0x4f, 0xc2, 0xab, 0xf0, 0x7c, 0xc5 } },
     { 0x2400183a, 0x6185, 0x49fb, { 0xa2, 0xd8, 0x4a, 0x39, 0x2a, 0x60, 0x2b, 0xa3 } },
     // ProgramFiles, ProgramFilesX86, ProgramFilesCommon, ProgramFilesCommonX86,
-    // ProgramData, Windows, System
+    // ProgramData, Windows, System; ProgramFilesX64 and ProgramFilesCommonX64,
+    // which the x86 build needs on a 64-bit system, where the first and the
+    // third name the (x86) folders for it
     { 0x905e63b6, 0xc1bf, 0x494e, { 0xb2, 0x9c, 0x65, 0xb7, 0x32, 0xd3, 0xd2, 0x1a } },
     { 0x7c5a40ef, 0xa0fb, 0x4bfc, { 0x87, 0x4a, 0xc0, 0xf2, 0xe0, 0xb9, 0xfa, 0x8e } },
     { 0xf7f1ed05, 0x9f6d, 0x47a2, { 0xaa, 0xae, 0x29, 0xd3, 0x17, 0xc6, 0xf0, 0x66 } },
@@ -58,90 +60,160 @@ static const GUID PROTECTED_FOLDERS[] = {
     { 0x62ab5d82, 0xfdc1, 0x4dc3, { 0xa9, 0xdd, 0x07, 0x0d, 0x1d, 0x49, 0x5d, 0x97 } },
     { 0xf38bf404, 0x1d43, 0x42f2, { 0x93, 0x05, 0x67, 0xde, 0x0b, 0x28, 0xfc, 0x23 } },
     { 0x1ac14e77, 0x02e7, 0x4e5d, { 0xb7, 0x44, 0x2e, 0xb1, 0xae, 0x51, 0x98, 0xb7 } },
+    { 0x6d809377, 0x6af0, 0x444b, { 0x89, 0x57, 0xa3, 0x77, 0x3f, 0x02, 0x20, 0x0e } },
+    { 0x6365d5a7, 0x0f0d, 0x45e5, { 0x87, 0xf6, 0x0d, 0xa5, 0x6b, 0x6a, 0x4f, 0x7d } },
+};
+// Their places in the list: the folder that holds the profiles, and the
+// Windows folder, whose children are guarded as well.
+static const unsigned USER_PROFILES = 1;
+static const unsigned WINDOWS_FOLDER = 35;
+
+// Where a path names a folder, its comparable text and its identity; a
+// folder that does not exist keeps the text alone.
+struct NamedFolder {
+    wchar_t form[PATH_CAPACITY];
+    FileId id;
+    bool identified;
 };
 
-// setup's folder and its parent in comparable form, and what may go.
-struct Candidates {
-    wchar_t folder[PATH_CAPACITY];
-    wchar_t parent[PATH_CAPACITY];
+// setup's folder, its parent, and their parents up to the third: a folder's
+// rules look at its parent and at the parent's parent.
+static const unsigned CHAIN_LENGTH = 4;
+
+struct Chain {
+    NamedFolder links[CHAIN_LENGTH];
+    unsigned count;
+    FolderFacts facts[2];  // setup's folder and its parent
+    bool protectedKnown;
     FolderPlan* plan;
 };
 
-static bool IsSameFolder(const wchar_t* comparable, const wchar_t* form)
+// A folder whose identity is unknown (a zero volume serial or ID) counts
+// as not identified.
+static bool NameFolder(const wchar_t* path, NamedFolder* named)
 {
-    return CompareStringOrdinal(comparable, -1, form, -1, TRUE) == CSTR_EQUAL;
+    // The folder itself is opened, never what a link there points to; a root
+    // keeps its backslash, since a bare "C:" names the folder current on C.
+    named->identified = IdentifyPath(path, &named->id) && IsKnownFileId(&named->id);
+    return MakeComparableFolder(path, named->form, PATH_CAPACITY);
 }
 
-// A path the system names is brought into comparable form once, then set
-// against both candidates.
-static void Protect(Candidates* candidates, const wchar_t* path)
+static bool IsSameFolder(const NamedFolder* one, const NamedFolder* other)
 {
-    wchar_t form[PATH_CAPACITY];
-    if (!MakeComparableFolder(path, form, PATH_CAPACITY))
+    return (one->identified && other->identified && IsSameFileId(&one->id, &other->id))
+        || CompareStringOrdinal(one->form, -1, other->form, -1, TRUE) == CSTR_EQUAL;
+}
+
+// True when the chain has a link at that place and it is the folder.
+static bool LinkIs(const Chain* chain, unsigned place, const NamedFolder* folder)
+{
+    return place < chain->count && IsSameFolder(&chain->links[place], folder);
+}
+
+// A path the system names is brought into comparable form and identified
+// once, then set against both candidates, and for the two folders with
+// guarded children against their parents too.
+static void Protect(Chain* chain, const wchar_t* path, unsigned which)
+{
+    NamedFolder folder;
+    if (!NameFolder(path, &folder)) {
+        chain->protectedKnown = false;
         return;
-    if (IsSameFolder(candidates->folder, form))
-        candidates->plan->removeFolder = false;
-    if (IsSameFolder(candidates->parent, form))
-        candidates->plan->removeParent = false;
+    }
+    if (folder.identified && chain->plan->protectedCount < PROTECTED_CAPACITY)
+        chain->plan->protectedIds[chain->plan->protectedCount++] = folder.id;
+    for (unsigned place = 0; place < 2; ++place) {
+        FolderFacts* facts = &chain->facts[place];
+        if (LinkIs(chain, place, &folder))
+            facts->protectedMatch = true;
+        if (which == WINDOWS_FOLDER && LinkIs(chain, place + 1, &folder))
+            facts->parentIsWindows = true;
+        if (which == USER_PROFILES) {
+            if (LinkIs(chain, place + 1, &folder))
+                facts->parentIsProfiles = true;
+            if (LinkIs(chain, place + 2, &folder))
+                facts->grandparentIsProfiles = true;
+        }
+    }
 }
 
 // A root, or a folder where a volume is mounted. Given with its trailing
-// backslash.
+// backslash. A folder whose volume cannot be told counts as one.
 static bool IsVolumeFolder(const wchar_t* folder)
 {
     wchar_t volume[PATH_CAPACITY];
     if (!GetVolumePathNameW(folder, volume, PATH_CAPACITY))
-        volume[0] = 0;
+        return true;
     return IsVolumeRoot(folder, volume);
 }
 
-static void ProtectTemporaryFolders(Candidates* candidates)
+static void ProtectTemporaryFolders(Chain* chain)
 {
     wchar_t folder[PATH_CAPACITY];
     if (FetchTempFolder(folder))
-        Protect(candidates, folder);
+        Protect(chain, folder, 0);
     if (FetchPrivateTempFolder(folder))
-        Protect(candidates, folder);
+        Protect(chain, folder, 0);
 }
 
 // Without the shell's names nothing can be told apart: then no folder goes.
-static void ProtectKnownFolders(Candidates* candidates)
+static void ProtectKnownFolders(Chain* chain)
 {
     GetKnownFolderCall name = (GetKnownFolderCall)LoadSystemCall(L"shell32.dll",
                                                                  "SHGetKnownFolderPath");
     FreeMemoryCall release = (FreeMemoryCall)LoadSystemCall(L"ole32.dll", "CoTaskMemFree");
     if (name == 0 || release == 0) {
-        candidates->plan->removeFolder = false;
+        chain->protectedKnown = false;
         return;
     }
+    unsigned which = 0;
     for (const GUID& id : PROTECTED_FOLDERS) {
         wchar_t* path = 0;
         if (name(&id, NAMED_PATH, 0, &path) == S_OK)
-            Protect(candidates, path);
+            Protect(chain, path, which);
         // The call may hand over memory even when it fails.
         release(path);
+        ++which;
+    }
+}
+
+// Names setup's folder and the folders above it, as far as they go.
+static void NameChain(const wchar_t* programPath, Chain* chain)
+{
+    wchar_t folder[PATH_CAPACITY];
+    CopyText(folder, PATH_CAPACITY, programPath);
+    chain->count = 0;
+    for (unsigned place = 0; place < CHAIN_LENGTH; ++place) {
+        wchar_t* end = CutToFolder(folder);
+        FolderFacts* facts = place < 2 ? &chain->facts[place] : 0;
+        if (end == 0 || !NameFolder(folder, &chain->links[place]))
+            return;
+        ++chain->count;
+        if (facts != 0) {
+            facts->identified = chain->links[place].identified;
+            facts->volumeFolder = IsVolumeFolder(folder);
+        }
+        // A root has no parent.
+        if (IsRootFolder(folder))
+            return;
+        *end = 0;
     }
 }
 
 void PlanFolderRemoval(const wchar_t* programPath, FolderPlan* plan)
 {
-    plan->removeFolder = false;
-    plan->removeParent = false;
-    Candidates candidates;
-    candidates.plan = plan;
-    candidates.parent[0] = 0;
-    wchar_t folder[PATH_CAPACITY];
-    CopyText(folder, PATH_CAPACITY, programPath);
-    wchar_t* folderEnd = CutToFolder(folder);
-    if (folderEnd == 0 || !MakeComparableFolder(folder, candidates.folder, PATH_CAPACITY)
-        || IsVolumeFolder(folder))
-        return;
-    plan->removeFolder = true;
-    *folderEnd = 0;
-    wchar_t* parentEnd = CutToFolder(folder);
-    plan->removeParent = parentEnd != 0
-        && MakeComparableFolder(folder, candidates.parent, PATH_CAPACITY)
-        && !IsVolumeFolder(folder);
-    ProtectTemporaryFolders(&candidates);
-    ProtectKnownFolders(&candidates);
+    Chain chain;
+    ZeroMemory(&chain, sizeof chain);
+    chain.plan = plan;
+    chain.protectedKnown = true;
+    plan->protectedCount = 0;
+    NameChain(programPath, &chain);
+    if (chain.count > 0) {
+        ProtectTemporaryFolders(&chain);
+        ProtectKnownFolders(&chain);
+    }
+    plan->removeFolder = chain.count > 0 && MayRemoveFolder(&chain.facts[0], chain.protectedKnown);
+    plan->removeParent = chain.count > 1 && MayRemoveFolder(&chain.facts[1], chain.protectedKnown);
+    plan->folderId = chain.links[0].id;
+    plan->parentId = chain.links[1].id;
 }

@@ -12,12 +12,63 @@ static const DWORD SETUP_DELETE_BOUND = 5000;
 // Results of RemoveDirectoryW and of the final start of the command
 // processor are not examined: what cannot be removed stays.
 
+typedef void (WINAPI* ChangeNotifyCall)(LONG, UINT, const void*, const void*);
+
+// What the copy does once setup has ended, all of it looked up before.
+struct Removal {
+    FolderPlan plan;
+    ChangeNotifyCall notify;  // 0 when the shell cannot be had
+};
+
+// Whether an open folder may go: a folder of its own, no link or junction
+// (whatever its target holds), and the folder planned (planned 0: any but
+// a protected one).
+static bool IsRemovableFolder(HANDLE folder, const FileId* planned, const Removal* removal,
+                              BY_HANDLE_FILE_INFORMATION* info)
+{
+    FileId id;
+    if (!GetFileInformationByHandle(folder, info) || !ReadFileId(folder, &id)
+        || (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0
+        || (info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return false;
+    if (planned != 0)
+        return IsSameFileId(&id, planned);
+    return !IsOneOf(&id, removal->plan.protectedIds, removal->plan.protectedCount);
+}
+
+// Removes a folder through one handle, and only while it is removable and
+// empty: the system refuses a folder that holds anything, so a file another
+// program puts there meanwhile is never deleted with it, and nothing can
+// be swapped in between the check and the removal. Returns 0 or the
+// system's error code.
+static DWORD RemoveEmptyFolder(const wchar_t* folder, const FileId* planned,
+                               const Removal* removal)
+{
+    HANDLE opened = CreateFileW(folder, DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES
+                                    | FILE_WRITE_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0,
+                                OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT
+                                    | OUTSIDE_PATH,
+                                0);
+    if (opened == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    BY_HANDLE_FILE_INFORMATION info;
+    Refusal refusal = { ERROR_BAD_PATHNAME, 0 };
+    if (IsRemovableFolder(opened, planned, removal, &info) && !IsReachedThroughLink(folder)
+        && DeleteOpenFile(opened, info.dwFileAttributes, 1, &refusal))
+        refusal.error = 0;
+    CloseHandle(opened);
+    return refusal.error;
+}
+
 // Counts the entries of a folder given with its trailing backslash, "." and
-// ".." left out; -1 when it cannot be searched. With removeEmpty it also
-// asks the system to remove each entry as an empty folder: files and
-// folders with content are refused and stay. firstEntry, when given, gets
-// the name of the first entry counted.
-static int WalkFolder(const wchar_t* folder, bool removeEmpty, wchar_t* firstEntry)
+// ".." left out; -1 when it cannot be searched. With removal it also
+// removes each entry that is an empty folder of its own: files, folders
+// with content, links and junctions (whatever their targets hold) and
+// protected folders stay. firstEntry, when given, gets the name of the
+// first entry counted.
+static int WalkFolder(const wchar_t* folder, const Removal* removal, wchar_t* firstEntry)
 {
     wchar_t path[PATH_CAPACITY];
     if (!CopyText(path, PATH_CAPACITY, folder) || !AppendText(path, PATH_CAPACITY, L"*"))
@@ -32,10 +83,12 @@ static int WalkFolder(const wchar_t* folder, bool removeEmpty, wchar_t* firstEnt
             continue;
         if (count++ == 0 && firstEntry != 0)
             CopyText(firstEntry, MAX_PATH, entry.cFileName);
+        bool ownFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+            && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
         // An entry whose full path does not fit is left alone.
-        if (removeEmpty && CopyText(path, PATH_CAPACITY, folder)
+        if (removal != 0 && ownFolder && CopyText(path, PATH_CAPACITY, folder)
             && AppendText(path, PATH_CAPACITY, entry.cFileName))
-            RemoveDirectoryW(path);
+            RemoveEmptyFolder(path, 0, removal);
     } while (FindNextFileW(search, &entry));
     FindClose(search);
     return count;
@@ -46,37 +99,25 @@ static int WalkFolder(const wchar_t* folder, bool removeEmpty, wchar_t* firstEnt
 static bool FolderHoldsNothing(const wchar_t* folder)
 {
     wchar_t firstEntry[MAX_PATH];
-    int count = WalkFolder(folder, false, firstEntry);
+    int count = WalkFolder(folder, 0, firstEntry);
     if (count > 0) {
-        Log(L"folder kept, not empty", folder);
-        Log(L"first entry still there", firstEntry);
+        Log("folder kept, not empty", folder);
+        Log("first entry still there", firstEntry);
     }
     return count == 0;
 }
 
-typedef void (WINAPI* ChangeNotifyCall)(LONG, UINT, const void*, const void*);
-
-// What the copy does once setup has ended, all of it looked up before.
-struct Removal {
-    FolderPlan plan;
-    ChangeNotifyCall notify;  // 0 when the shell cannot be had
-};
-
-// Removes a folder only while it is empty: the system refuses a folder that
-// holds anything, so a file another program puts there meanwhile is never
-// deleted with it. The shell is told, so open windows of it close.
-static bool RemoveFolder(const wchar_t* folder, const Removal* removal)
+// setup's folder or its parent, as planned; the shell is told, so open
+// windows of it close.
+static bool RemoveFolder(const wchar_t* folder, const FileId* planned, const Removal* removal)
 {
-    DWORD attributes = ClearReadOnly(folder);
-    if (!RemoveDirectoryW(folder)) {
-        Log(L"folder kept, refused by the system", folder);
-        // A folder that stays keeps its mark: on Windows that mark is what
-        // keeps a folder's own look.
-        if (attributes != INVALID_FILE_ATTRIBUTES)
-            SetFileAttributesW(folder, attributes);
+    DWORD error = RemoveEmptyFolder(folder, planned, removal);
+    if (error != 0) {
+        LogError("folder kept, refused by the system", error);
+        Log("folder kept", folder);
         return false;
     }
-    Log(L"folder removed", folder);
+    Log("folder removed", folder);
     if (removal->notify != 0)
         removal->notify(SHCNE_RMDIR, SHCNF_PATHW, folder, 0);
     return true;
@@ -106,24 +147,24 @@ static void RemoveProgramFolders(wchar_t* programPath, const Removal* removal)
 {
     wchar_t* folderEnd = CutToFolder(programPath);
     if (!removal->plan.removeFolder) {
-        Log(L"folder kept, a root or one of the system's", programPath);
+        Log("folder kept, a root or one of the system's", programPath);
         return;
     }
-    WalkFolder(programPath, true, 0);
+    WalkFolder(programPath, removal, 0);
     if (!FolderHoldsNothing(programPath))
         return;
     *folderEnd = 0;
-    if (!RemoveFolder(programPath, removal))
+    if (!RemoveFolder(programPath, &removal->plan.folderId, removal))
         return;
     wchar_t* parentEnd = CutToFolder(programPath);
     if (!removal->plan.removeParent) {
-        Log(L"folder kept, a root or one of the system's", programPath);
+        Log("folder kept, a root or one of the system's", programPath);
         return;
     }
     if (!FolderHoldsNothing(programPath))
         return;
     *parentEnd = 0;
-    RemoveFolder(programPath, removal);
+    RemoveFolder(programPath, &removal->plan.parentId, removal);
 }
 
 // Looks up, while setup still runs, everything the removal needs, so that
@@ -159,9 +200,10 @@ static void ReleaseOwnFile(HANDLE file)
 static void RemoveSetup(wchar_t* programPath, const Removal* removal)
 {
     // Only once setup's own file is gone is there anything to clear away.
-    RemovalResult result = DeleteFileUntil(programPath, GetTickCount() + SETUP_DELETE_BOUND, 0, 0);
-    LogRemoval(result, programPath);
-    if (result == REMOVAL_DONE)
+    RemovalOutcome outcome;
+    DeleteFileUntil(programPath, GetTickCount() + SETUP_DELETE_BOUND, 0, 0, &outcome);
+    LogRemoval(&outcome, programPath);
+    if (outcome.result == REMOVAL_DONE)
         RemoveProgramFolders(programPath, removal);
 }
 
@@ -181,7 +223,7 @@ int RunRemovalWorker(wchar_t* tail)
     if (WaitForArmedEnd(launcher, armed))
         RemoveSetup(handOff.programPath, &removal);
     else
-        Log(L"setup did not end armed, after a successful run: nothing removed", 0);
+        Log("nothing removed: setup's run failed or was cut short", 0);
     CloseHandle(launcher);
     CloseHandle(armed);
     ReleaseOwnFile((HANDLE)(INT_PTR)handOff.fileHandle);

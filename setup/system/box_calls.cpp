@@ -51,7 +51,7 @@ bool IsStationVisible()
 // The events carry no message file of their own: Event Viewer shows the
 // text after a note that the event's description cannot be found. Nothing
 // is registered, so nothing is written to the registry.
-static void ReportEvent(const wchar_t* text, unsigned eventType)
+void ReportToEventLog(const wchar_t* text, unsigned eventType)
 {
     HANDLE source = RegisterEventSourceW(0, L"setup");
     if (source == 0)
@@ -62,7 +62,7 @@ static void ReportEvent(const wchar_t* text, unsigned eventType)
 
 void NoteBox(const wchar_t* text, bool shown, unsigned eventType)
 {
-    Log(shown ? L"box shown" : L"box not shown, nobody to answer it", text);
+    Log(shown ? "box shown" : "box not shown, nobody to answer it", text);
     if (!shown)
-        ReportEvent(text, eventType);
+        ReportToEventLog(text, eventType);
 }

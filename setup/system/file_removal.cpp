@@ -1,5 +1,9 @@
 #include <windows.h>
 #include "../setup.h"
+#include "../command_lines.h"
+#include "../run_rules.h"
+#include "../commands.h"
+#include "path_walk.h"
 
 // A virus scanner or an indexer often opens a program file for a moment
 // right after the program ends; deletes are retried in steps of this size.
@@ -8,152 +12,301 @@ static const DWORD RETRY_STEP = 50;
 // Everything a delete needs, on one handle: the path is looked up once, so
 // a link placed in a parent folder meanwhile cannot lead a later step to
 // another file. A link itself is opened, never what it points to.
-static const DWORD DELETE_ACCESS = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
 static const DWORD ANY_SHARING = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-static const DWORD THE_ENTRY_ITSELF = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
+static const DWORD THE_ENTRY_ITSELF = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS
+    | OUTSIDE_PATH;
 
-DWORD ClearReadOnly(const wchar_t* path)
+
+// The folders are walked rather than the opened handle's final path
+// compared with the path asked for: a second drive letter, a short name or
+// a share names the same file by another path, which only the volume's
+// own tables could tell apart, while a link among the folders is seen as
+// what it is.
+bool IsReachedThroughLink(const wchar_t* path)
 {
-    DWORD attributes = GetFileAttributesW(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
-        SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-    return attributes;
+    if (ReadAccountKind() == ACCOUNT_PLAIN)
+        return false;
+    wchar_t full[PATH_CAPACITY];
+    DWORD length = GetFullPathNameW(path, PATH_CAPACITY, full, 0);
+    unsigned ends[FOLDER_ENDS_CAPACITY];
+    int count = length != 0 && length < PATH_CAPACITY
+        ? FindFolderEnds(full, ends, FOLDER_ENDS_CAPACITY)
+        : -1;
+    if (count < 0)
+        return true;
+    for (int i = 0; i < count; ++i) {
+        full[ends[i]] = 0;
+        // The attributes of the folder's own entry, a link not followed.
+        DWORD attributes = GetFileAttributesW(full);
+        full[ends[i]] = '\\';
+        if (attributes == INVALID_FILE_ATTRIBUTES
+            || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+            return true;
+    }
+    return false;
 }
 
-void ReadFileId(const BY_HANDLE_FILE_INFORMATION* file, FileId* id)
+bool ReadFileId(HANDLE file, FileId* id)
 {
-    id->volume = file->dwVolumeSerialNumber;
-    id->indexHigh = file->nFileIndexHigh;
-    id->indexLow = file->nFileIndexLow;
+    FILE_ID_INFO full;
+    if (GetFileInformationByHandleEx(file, FileIdInfo, &full, sizeof full)) {
+        id->volume = full.VolumeSerialNumber;
+        for (unsigned i = 0; i < 16; ++i)
+            id->index[i] = full.FileId.Identifier[i];
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info))
+        return false;
+    MakeShortFileId(id, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow);
+    return true;
 }
 
-bool IdentifyFile(const wchar_t* path, BY_HANDLE_FILE_INFORMATION* file)
+bool IdentifyPath(const wchar_t* path, FileId* id)
 {
     HANDLE opened = CreateFileW(path, FILE_READ_ATTRIBUTES, ANY_SHARING, 0, OPEN_EXISTING,
                                 THE_ENTRY_ITSELF, 0);
     if (opened == INVALID_HANDLE_VALUE)
         return false;
-    bool known = GetFileInformationByHandle(opened, file) != 0;
+    bool known = ReadFileId(opened, id);
     CloseHandle(opened);
     return known;
 }
 
-bool IsOneOf(const BY_HANDLE_FILE_INFORMATION* file, const FileId* ids, unsigned count)
-{
-    FileId id;
-    ReadFileId(file, &id);
-    for (unsigned i = 0; i < count; ++i)
-        if (ids[i].volume == id.volume && ids[i].indexHigh == id.indexHigh
-            && ids[i].indexLow == id.indexLow)
-            return true;
-    return false;
-}
-
-// Attributes of 0 would mean "leave them as they are".
+// Attributes of 0 would mean "leave them as they are"; a folder's own mark
+// is no attribute one may set.
 static void SetAttributes(HANDLE file, DWORD attributes)
 {
     FILE_BASIC_INFO basic;
     ZeroMemory(&basic, sizeof basic);
+    attributes &= ~FILE_ATTRIBUTE_DIRECTORY;
     basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
     SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
 }
 
-bool DeleteOpenFile(HANDLE file, DWORD attributes)
+void ClearReadOnly(const wchar_t* path)
 {
+    HANDLE file = CreateFileW(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, ANY_SHARING, 0,
+                              OPEN_EXISTING, THE_ENTRY_ITSELF, 0);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(file, &info)
+        && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+        SetAttributes(file, info.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+    CloseHandle(file);
+}
+
+// FileDispositionInfoEx and its flags, which older headers lack: delete,
+// let the name go as soon as this handle closes even while others hold the
+// file, and delete a read-only file without touching its mark.
+static const int DISPOSITION_EX = 21;
+static const ULONG DISPOSE_WITH_NAME_AT_ONCE = 0x1 | 0x2 | 0x10;
+
+typedef ULONG (WINAPI* LastStatusCall)();
+
+// The system's error of the call that just failed, and the status
+// underneath it, read before any other call can change them.
+static void ReadRefusal(Refusal* refusal)
+{
+    refusal->error = GetLastError();
+    LastStatusCall lastStatus = (LastStatusCall)(void*)GetProcAddress(
+        GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus");
+    refusal->status = lastStatus != 0 ? lastStatus() : 0;
+}
+
+bool DeleteOpenFile(HANDLE file, DWORD attributes, DWORD links, Refusal* refusal)
+{
+    // Windows 10 1709 and later, on NTFS.
+    ULONG flags = DISPOSE_WITH_NAME_AT_ONCE;
+    if (SetFileInformationByHandle(file, (FILE_INFO_BY_HANDLE_CLASS)DISPOSITION_EX, &flags,
+                                   sizeof flags))
+        return true;
     // Packages copied from a disc carry the read-only mark on every file,
     // and the system refuses to delete a file that has it.
     bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     if (readOnly)
         SetAttributes(file, attributes & ~FILE_ATTRIBUTE_READONLY);
     FILE_DISPOSITION_INFO disposition = { TRUE };
-    if (SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition))
-        return true;
-    // A file that stays keeps its mark.
-    DWORD error = GetLastError();
-    if (readOnly)
+    bool deleted = SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                              sizeof disposition)
+        != 0;
+    if (!deleted)
+        ReadRefusal(refusal);
+    // A file that stays keeps its mark, and so do its other names: the mark
+    // belongs to the file, not to one name.
+    if (readOnly && (!deleted || links > 1))
         SetAttributes(file, attributes);
-    SetLastError(error);
-    return false;
+    return deleted;
 }
 
-static RemovalResult ClassifyFailure(DWORD error)
+static bool IsOnReadOnlyVolume(HANDLE file)
 {
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+    DWORD flags = 0;
+    return GetVolumeInformationByHandleW(file, 0, 0, 0, 0, &flags, 0, 0)
+        && (flags & FILE_READ_ONLY_VOLUME) != 0;
+}
+
+// Whether a refusal may pass: "access denied" also stands for a delete that
+// is pending and for a program that still runs, told apart by the status
+// underneath; a read-only volume never changes its answer.
+static RemovalResult ClassifyFailure(const wchar_t* path, const Refusal* refusal)
+{
+    bool readOnlyVolume = false;
+    HANDLE look = CreateFileW(path, FILE_READ_ATTRIBUTES, ANY_SHARING, 0, OPEN_EXISTING,
+                              THE_ENTRY_ITSELF, 0);
+    if (look != INVALID_HANDLE_VALUE) {
+        readOnlyVolume = IsOnReadOnlyVolume(look);
+        CloseHandle(look);
+    }
+    switch (ClassifyDeleteRefusal(refusal->error, refusal->status, readOnlyVolume)) {
+    case REFUSAL_GONE:
         return REMOVAL_NOT_FOUND;
-    // The system's answers that a moment later may be different.
-    if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED)
+    case REFUSAL_PASSING:
         return REMOVAL_IN_USE;
-    return REMOVAL_FAILED;
+    default:
+        return REMOVAL_FAILED;
+    }
 }
 
-// setup's own running program and the list setup holds cannot be opened for
-// deleting; telling them at once spares the retries. Nothing is deleted on
-// this answer, so a name swapped meanwhile can only be passed over.
-static RemovalResult ClassifyRefusal(const wchar_t* path, DWORD error, const FileId* kept,
-                                     unsigned keptCount)
+// A read-only file needs its mark cleared where the system cannot delete it
+// without; only then is the right to change attributes asked for, which an
+// account may lack on files it may delete.
+static DWORD ChooseDeleteAccess(const wchar_t* path)
 {
-    RemovalResult result = ClassifyFailure(error);
-    BY_HANDLE_FILE_INFORMATION file;
-    if (result == REMOVAL_IN_USE && keptCount != 0 && IdentifyFile(path, &file)
-        && IsOneOf(&file, kept, keptCount))
+    DWORD attributes = GetFileAttributesW(path);
+    bool readOnly = attributes != INVALID_FILE_ATTRIBUTES
+        && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    return DELETE | FILE_READ_ATTRIBUTES | (readOnly ? FILE_WRITE_ATTRIBUTES : 0);
+}
+
+// The file's own open: setup's own running program and the list setup
+// holds cannot be opened for deleting, and telling them at once spares the
+// retries. Nothing is deleted on this answer, so a name swapped meanwhile
+// can only be passed over.
+static RemovalResult ClassifyRefusedOpen(const wchar_t* path, const Refusal* refusal,
+                                         const FileId* kept, unsigned keptCount)
+{
+    FileId id;
+    if (keptCount != 0 && IdentifyPath(path, &id) && IsOneOf(&id, kept, keptCount))
         return REMOVAL_KEPT;
-    return result;
+    return ClassifyFailure(path, refusal);
 }
 
-static RemovalResult DeleteOnce(const wchar_t* path, const FileId* kept, unsigned keptCount)
+static RemovalResult DeleteOnce(const wchar_t* path, const FileId* kept, unsigned keptCount,
+                                Refusal* refusal)
 {
-    HANDLE file = CreateFileW(path, DELETE_ACCESS, ANY_SHARING, 0, OPEN_EXISTING, THE_ENTRY_ITSELF,
-                              0);
-    if (file == INVALID_HANDLE_VALUE)
-        return ClassifyRefusal(path, GetLastError(), kept, keptCount);
+    refusal->error = 0;
+    HANDLE file = CreateFileW(path, ChooseDeleteAccess(path), ANY_SHARING, 0, OPEN_EXISTING,
+                              THE_ENTRY_ITSELF, 0);
+    if (file == INVALID_HANDLE_VALUE) {
+        ReadRefusal(refusal);
+        return ClassifyRefusedOpen(path, refusal, kept, keptCount);
+    }
     BY_HANDLE_FILE_INFORMATION info;
+    FileId id;
     RemovalResult result;
-    if (!GetFileInformationByHandle(file, &info))
+    if (!GetFileInformationByHandle(file, &info)) {
+        ReadRefusal(refusal);
         result = REMOVAL_FAILED;
-    else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         result = REMOVAL_FOLDER;
-    else if (IsOneOf(&info, kept, keptCount))
+    else if (keptCount != 0 && ReadFileId(file, &id) && IsOneOf(&id, kept, keptCount))
         result = REMOVAL_KEPT;
-    else if (DeleteOpenFile(file, info.dwFileAttributes))
+    // Looked at once the file is open, so that a link put in place just
+    // before is seen.
+    else if (IsReachedThroughLink(path))
+        result = REMOVAL_LINKED;
+    else if (DeleteOpenFile(file, info.dwFileAttributes, info.nNumberOfLinks, refusal))
         result = REMOVAL_DONE;
     else
-        result = ClassifyFailure(GetLastError());
+        result = ClassifyFailure(path, refusal);
     CloseHandle(file);
     return result;
 }
 
 // Texts are chosen by a switch rather than looked up in a table of
 // pointers: such a table would need relocations, which the program has none of.
-static const wchar_t* NameRemoval(RemovalResult result)
+static const char* NameRemoval(RemovalResult result)
 {
     switch (result) {
     case REMOVAL_DONE:
-        return L"deleted";
+        return "deleted";
     case REMOVAL_NOT_FOUND:
-        return L"not found";
+        return "not found";
     case REMOVAL_IN_USE:
-        return L"still in use after the retries";
+        return "still in use after the retries";
+    case REMOVAL_PENDING:
+        return "delete pending, another program still holds it";
     case REMOVAL_FOLDER:
-        return L"skipped, a folder";
+        return "skipped, a folder";
     case REMOVAL_KEPT:
-        return L"skipped, setup itself or the list";
+        return "skipped, setup itself or the list";
+    case REMOVAL_NOT_ELEVATED:
+        return "refused, setup is not elevated";
+    case REMOVAL_LINKED:
+        return "refused: reached through a link";
     default:
-        return L"not deleted";
+        return "not deleted";
     }
 }
 
-void LogRemoval(RemovalResult result, const wchar_t* path)
+void LogRemoval(const RemovalOutcome* outcome, const wchar_t* path)
 {
-    Log(NameRemoval(result), path);
+    char event[EVENT_CAPACITY];
+    unsigned length = 0;
+    for (const char* name = NameRemoval(outcome->result); *name != 0; ++name)
+        event[length++] = *name;
+    // Every file that stays says why, in the system's words.
+    if (outcome->error != 0) {
+        wchar_t code[FAILURE_CODE_CAPACITY] = L", ";
+        ComposeSystemFailureText(code + 2, FAILURE_CODE_CAPACITY - 2, outcome->error);
+        for (const wchar_t* letter = code; *letter != 0; ++letter)
+            event[length++] = (char)*letter;
+    }
+    event[length] = 0;
+    Log(event, path);
 }
 
-RemovalResult DeleteFileUntil(const wchar_t* path, DWORD deadline, const FileId* kept,
-                              unsigned keptCount)
+
+// What became of a file marked for deletion once setup's handle is closed:
+// gone, or pending while another program holds its name.
+static RemovalResult ReadMarkedName(const wchar_t* path, DWORD* error)
 {
+    DWORD attributes = GetFileAttributesW(path);
+    *error = GetLastError();
+    if (attributes == INVALID_FILE_ATTRIBUTES
+        && (*error == ERROR_FILE_NOT_FOUND || *error == ERROR_PATH_NOT_FOUND)) {
+        *error = 0;
+        return REMOVAL_DONE;
+    }
+    *error = ERROR_DELETE_PENDING;
+    return REMOVAL_PENDING;
+}
+
+void DeleteFileUntil(const wchar_t* path, DWORD deadline, const FileId* kept, unsigned keptCount,
+                     RemovalOutcome* outcome)
+{
+    bool marked = false;
     for (;;) {
-        RemovalResult result = DeleteOnce(path, kept, keptCount);
-        if (result != REMOVAL_IN_USE || (LONG)(GetTickCount() - deadline) >= 0)
-            return result;
+        Refusal refusal = { 0, 0 };
+        RemovalResult result = marked ? REMOVAL_PENDING
+                                      : DeleteOnce(path, kept, keptCount, &refusal);
+        DWORD error = refusal.error;
+        // A file marked for deletion keeps its name while another program
+        // holds it: it counts as deleted once the name is gone.
+        if (result == REMOVAL_DONE || result == REMOVAL_PENDING) {
+            marked = true;
+            result = ReadMarkedName(path, &error);
+        }
+        outcome->result = result;
+        outcome->error = result == REMOVAL_DONE || result == REMOVAL_NOT_FOUND
+                || result == REMOVAL_FOLDER || result == REMOVAL_KEPT
+            ? 0
+            : error;
+        bool passing = result == REMOVAL_IN_USE || result == REMOVAL_PENDING;
+        if (!passing || (LONG)(GetTickCount() - deadline) >= 0)
+            return;
         Sleep(RETRY_STEP);
     }
 }

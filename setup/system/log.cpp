@@ -3,17 +3,91 @@
 #include "../command_lines.h"
 #include "../commands.h"
 #include "log_lines.h"
+#include "../../common/text.h"
 
 // UTF-8 takes at most three bytes for each UTF-16 unit.
 static const unsigned LOG_BYTES_CAPACITY = 3 * LOG_LINE_CAPACITY;
 
+static const wchar_t LOG_VARIABLE[] = L"SETUP_LOG";
+
+void PrepareLogName()
+{
+    wchar_t name[PATH_CAPACITY];
+    wchar_t full[PATH_CAPACITY];
+    DWORD length = GetEnvironmentVariableW(LOG_VARIABLE, name, PATH_CAPACITY);
+    if (length == 0 || length >= PATH_CAPACITY)
+        return;
+    length = DropLogQuotes(name) ? GetFullPathNameW(name, PATH_CAPACITY, full, 0) : 0;
+    // A name that cannot be made whole turns nothing on.
+    SetEnvironmentVariableW(LOG_VARIABLE, length != 0 && length < PATH_CAPACITY ? full : 0);
+}
+
+// Why a log is not written, for the one event-log entry that says so.
+static const char* NameLogRefusal(LogFileVerdict verdict)
+{
+    switch (verdict) {
+    case LOG_FILE_LINK:
+        return "it is a link";
+    case LOG_FILE_SECOND_NAME:
+        return "it has a second name";
+    case LOG_FILE_NO_DISK_FILE:
+        return "it is no file on a disk";
+    default:
+        return "a folder on its way is a link";
+    }
+}
+
+// An elevated or SYSTEM setup writes only into a plain file reached
+// without links.
+static LogFileVerdict JudgeOpenLog(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    bool known = GetFileInformationByHandle(file, &info) != 0;
+    return JudgeLogFile(ReadAccountKind() != ACCOUNT_PLAIN,
+                        known && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
+                        known ? info.nNumberOfLinks : 2, GetFileType(file) == FILE_TYPE_DISK);
+}
+
+// Opens the log for appending, or refuses it. A refused log is turned off
+// for the rest of the run, after one event-log entry.
+static HANDLE OpenLog(const wchar_t* path)
+{
+    const char* refusal = NameLogRefusal(LOG_FILE_USABLE);
+    if (!IsReachedThroughLink(path)) {
+        // Append-only access writes each line whole at the end, even while
+        // setup's copy writes to the same file.
+        HANDLE file = CreateFileW(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT
+                                      | OUTSIDE_PATH,
+                                  0);
+        if (file == INVALID_HANDLE_VALUE)
+            return file;
+        LogFileVerdict verdict = JudgeOpenLog(file);
+        if (verdict == LOG_FILE_USABLE)
+            return file;
+        CloseHandle(file);
+        refusal = NameLogRefusal(verdict);
+    }
+    wchar_t text[PATH_CAPACITY + 100] = L"setup's log is refused, setup being elevated or SYSTEM: ";
+    unsigned length = TextLength(text);
+    while (*refusal != 0)
+        text[length++] = (wchar_t)*refusal++;
+    text[length] = 0;
+    AppendText(text, PATH_CAPACITY + 100, L": ");
+    AppendText(text, PATH_CAPACITY + 100, path);
+    ReportToEventLog(text, EVENTLOG_WARNING_TYPE);
+    SetEnvironmentVariableW(LOG_VARIABLE, 0);
+    return INVALID_HANDLE_VALUE;
+}
+
 // Nothing is kept open between events, and a log that cannot be opened or
 // written changes nothing else: its results are not examined.
-void Log(const wchar_t* event, const wchar_t* detail)
+void Log(const char* event, const wchar_t* detail)
 {
     // An empty or too long name, or one that cannot be opened, turns nothing on.
     wchar_t path[PATH_CAPACITY];
-    DWORD length = GetEnvironmentVariableW(L"SETUP_LOG", path, PATH_CAPACITY);
+    DWORD length = GetEnvironmentVariableW(LOG_VARIABLE, path, PATH_CAPACITY);
     if (length == 0 || length >= PATH_CAPACITY)
         return;
     SYSTEMTIME now;
@@ -24,10 +98,7 @@ void Log(const wchar_t* event, const wchar_t* detail)
     ComposeLogLine(line, LOG_LINE_CAPACITY, &time, GetCurrentProcessId(), event, detail);
     char bytes[LOG_BYTES_CAPACITY];
     int count = WideCharToMultiByte(CP_UTF8, 0, line, -1, bytes, LOG_BYTES_CAPACITY, 0, 0);
-    // Append-only access writes each line whole at the end, even while
-    // setup's copy writes to the same file.
-    HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, 0,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+    HANDLE file = OpenLog(path);
     if (file == INVALID_HANDLE_VALUE)
         return;
     DWORD written;
@@ -36,14 +107,14 @@ void Log(const wchar_t* event, const wchar_t* detail)
     CloseHandle(file);
 }
 
-void LogNumber(const wchar_t* event, int number)
+void LogNumber(const char* event, int number)
 {
     wchar_t text[16] = L"";
     AppendDecimal(text, 16, number);
     Log(event, text);
 }
 
-void LogError(const wchar_t* event, DWORD error)
+void LogError(const char* event, DWORD error)
 {
     wchar_t text[32];
     ComposeSystemFailureText(text, 32, error);

@@ -20,23 +20,52 @@ static void AppendField(Unit* line, unsigned capacity, const TimeField* field)
     AppendText(line, capacity, text);
 }
 
+// Units that would end a line or stand for one in an editor.
+static bool IsLineControl(Unit unit)
+{
+    return unit < 0x20 || unit == 0x7F || unit == 0x85 || unit == 0x2028 || unit == 0x2029;
+}
+
 // Appends as much of a text as fits while reserve units stay free behind
-// it; a cut never leaves half of a letter beyond U+FFFF.
+// it, its controls spelled out as "\xNN" or "\uNNNN": a name with a line
+// end in it (no Windows name has one, but a list line may) cannot start a
+// line of its own. A cut never leaves half of a letter or of a spelling.
 static void AppendCut(Unit* line, unsigned capacity, const Unit* text, unsigned reserve)
 {
+    static const char DIGITS[] = "0123456789abcdef";
     unsigned length = TextLength(line);
-    unsigned i = 0;
-    while (text[i] != 0 && length + i + reserve + 1 < capacity) {
-        line[length + i] = text[i];
-        ++i;
+    for (; *text != 0; ++text) {
+        Unit unit = *text;
+        bool control = IsLineControl(unit);
+        unsigned need = control ? (unit > 0xFF ? 6 : 4) : IsHighSurrogate(unit) ? 2 : 1;
+        if (length + need + reserve + 1 > capacity)
+            break;
+        if (!control) {
+            line[length++] = unit;
+            if (need == 2 && text[1] != 0)
+                line[length++] = *++text;
+            continue;
+        }
+        line[length++] = '\\';
+        line[length++] = unit > 0xFF ? 'u' : 'x';
+        for (int shift = (int)(need - 3) * 4; shift >= 0; shift -= 4)
+            line[length++] = (Unit)DIGITS[(unit >> shift) & 0xF];
     }
-    if (text[i] != 0 && i > 0 && IsHighSurrogate(text[i - 1]))
-        --i;
-    line[length + i] = 0;
+    line[length] = 0;
+}
+
+// An ASCII event, unit by unit.
+static void AppendEvent(Unit* line, unsigned capacity, const char* event)
+{
+    Unit unit[2] = { 0, 0 };
+    for (; *event != 0; ++event) {
+        unit[0] = (Unit)(unsigned char)*event;
+        AppendCut(line, capacity, unit, 2);
+    }
 }
 
 void ComposeLogLine(Unit* line, unsigned capacity, const LogTime* time, unsigned processId,
-                    const Unit* event, const Unit* detail)
+                    const char* event, const Unit* detail)
 {
     static const Unit LINE_END[] = U16("\r\n");
     const TimeField fields[] = {
@@ -50,10 +79,32 @@ void ComposeLogLine(Unit* line, unsigned capacity, const LogTime* time, unsigned
     AppendText(line, capacity, U16("["));
     AppendDecimal(line, capacity, (int)processId);
     AppendText(line, capacity, U16("] "));
-    AppendCut(line, capacity, event, 2);
+    AppendEvent(line, capacity, event);
     if (detail != 0) {
         AppendCut(line, capacity, U16(": "), 2);
         AppendCut(line, capacity, detail, 2);
     }
     AppendText(line, capacity, LINE_END);
+}
+
+LogFileVerdict JudgeLogFile(bool privileged, bool reparsePoint, unsigned links, bool diskFile)
+{
+    if (!privileged)
+        return LOG_FILE_USABLE;
+    if (!diskFile)
+        return LOG_FILE_NO_DISK_FILE;
+    if (reparsePoint)
+        return LOG_FILE_LINK;
+    return links > 1 ? LOG_FILE_SECOND_NAME : LOG_FILE_USABLE;
+}
+
+bool DropLogQuotes(Unit* name)
+{
+    unsigned length = TextLength(name);
+    if (length >= 2 && name[0] == '"' && name[length - 1] == '"') {
+        for (unsigned i = 0; i + 2 < length; ++i)
+            name[i] = name[i + 1];
+        name[length - 2] = 0;
+    }
+    return name[0] != 0;
 }

@@ -13,7 +13,27 @@ struct LogTime {
 };
 
 // "2026-12-13 17:02:14.123 [1234] <event>: <detail>" and a CR LF; without
-// ": <detail>" when detail is 0. A detail too long for the line is cut; the
-// line end always fits.
+// ": <detail>" when detail is 0. Control characters of the texts (C0, DEL,
+// U+0085, U+2028, U+2029) are written as \xNN or \uNNNN. A detail too long
+// for the line is cut; the line end always fits.
 void ComposeLogLine(Unit* line, unsigned capacity, const LogTime* time, unsigned processId,
-                    const Unit* event, const Unit* detail);
+                    const char* event, const Unit* detail);
+
+// Whether setup may write its log into the file it opened. When setup runs
+// elevated or as SYSTEM, the name comes from whoever set SETUP_LOG, and the
+// folder may be one any user can change: a link, a second name of another
+// file, or a pipe or a device would make setup write where that user
+// chose.
+enum LogFileVerdict {
+    LOG_FILE_USABLE,
+    LOG_FILE_LINK,         // a reparse point
+    LOG_FILE_SECOND_NAME,  // more than one link
+    LOG_FILE_NO_DISK_FILE, // a pipe, a console, a device
+};
+
+LogFileVerdict JudgeLogFile(bool privileged, bool reparsePoint, unsigned links, bool diskFile);
+
+// SETUP_LOG's value as set, e.g. by `set SETUP_LOG="C:\q.log"`: one pair
+// of surrounding double quotes dropped, in place. False when nothing is
+// left.
+bool DropLogQuotes(Unit* name);

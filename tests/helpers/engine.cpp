@@ -5,14 +5,22 @@
 //   ENGINE_RECORD_MODULE  when set, also a "module=" line: the program's own path
 //   ENGINE_LIST_FROM  file copied into the temporary folder as the delete list
 //   ENGINE_LIST_LINK  a second name for the delete list, made as a hard link
+//   ENGINE_RUN        before the list is written: a command line to start and
+//                     wait for (another package's setup); it gets
+//                     ENGINE_RUN_LIST_FROM as its ENGINE_LIST_FROM and no
+//                     ENGINE_RUN
+//   ENGINE_HOLD_LIST_MS  after the list is written: a process of its own
+//                     keeps it open without delete sharing for so long,
+//                     past this engine's end
 //   ENGINE_PAUSE_FOR  after the list is written: makes "<path>.ready", then
 //                     waits (10 s at most) until <path> exists
 //   ENGINE_LOAD_USER32  when set, loads USER32 as an engine with a window does
 //   ENGINE_SLEEP_MS   milliseconds to work before ending, as a real engine does
 //   ENGINE_EXIT       exit code (decimal, or hex with 0x)
 //   ENGINE_CRASH      when set, ends by an access violation
-//   ENGINE_HOLD       file to keep open without delete sharing for
-//                     ENGINE_HOLD_MS milliseconds; "<file>.held" says when
+//   ENGINE_HOLD       file to keep open without delete sharing (with it, when
+//                     ENGINE_HOLD_SHARING is set) for ENGINE_HOLD_MS
+//                     milliseconds; "<file>.held" says when
 //   ENGINE_SEE_COPY   when set, waits (5 s at most) for a running Del*.tmp
 //                     process and records "copy=running" or "copy=none"
 //   ENGINE_KILL_SETUP when set, ends the process that started it with exit
@@ -71,7 +79,10 @@ static void Record(const wchar_t* record)
 static void Hold(const wchar_t* held)
 {
     wchar_t value[64];
-    HANDLE file = CreateFileW(held, GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0);
+    DWORD sharing = FILE_SHARE_READ;
+    if (Setting(L"ENGINE_HOLD_SHARING", value, 64))
+        sharing |= FILE_SHARE_DELETE;
+    HANDLE file = CreateFileW(held, GENERIC_READ, sharing, 0, OPEN_EXISTING, 0, 0);
     wchar_t marker[1100];
     swprintf(marker, 1100, L"%ls.held", held);
     CloseHandle(CreateFileW(marker, GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0));
@@ -124,6 +135,59 @@ static void RecordCopy(const wchar_t* record)
     fclose(out);
 }
 
+// Starts a command line with the given variables changed and waits for it.
+static void RunAndWait(wchar_t* command)
+{
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    if (!CreateProcessW(0, command, 0, 0, FALSE, 0, 0, 0, &startup, &process))
+        return;
+    WaitForSingleObject(process.hProcess, 60000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+static void RunNested(const wchar_t* command)
+{
+    static wchar_t line[2048];
+    wcsncpy(line, command, 2047);
+    wchar_t list[1024], own[1024];
+    const wchar_t* ownList = Setting(L"ENGINE_LIST_FROM", own, 1024);
+    SetEnvironmentVariableW(L"ENGINE_RUN", 0);
+    SetEnvironmentVariableW(L"ENGINE_LIST_FROM",
+                            Setting(L"ENGINE_RUN_LIST_FROM", list, 1024));
+    RunAndWait(line);
+    SetEnvironmentVariableW(L"ENGINE_LIST_FROM", ownList);
+}
+
+// A holder of its own, so that the list stays held after this engine ends.
+static void HoldListAfterEnd(const wchar_t* list, const wchar_t* milliseconds)
+{
+    SetEnvironmentVariableW(L"ENGINE_RECORD", 0);
+    SetEnvironmentVariableW(L"ENGINE_LIST_FROM", 0);
+    SetEnvironmentVariableW(L"ENGINE_HOLD", list);
+    SetEnvironmentVariableW(L"ENGINE_HOLD_MS", milliseconds);
+    wchar_t self[1024];
+    GetModuleFileNameW(0, self, 1024);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    BOOL started = CreateProcessW(self, 0, 0, 0, FALSE, 0, 0, 0, &startup, &process);
+    SetEnvironmentVariableW(L"ENGINE_HOLD", 0);
+    if (!started)
+        return;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    wchar_t marker[1100];
+    swprintf(marker, 1100, L"%ls.held", list);
+    for (int i = 0; i < 500 && GetFileAttributesW(marker) == INVALID_FILE_ATTRIBUTES; ++i)
+        Sleep(10);
+    // The holder may still be closing it.
+    for (int i = 0; i < 100 && !DeleteFileW(marker); ++i)
+        Sleep(10);
+}
+
 int main()
 {
     wchar_t value[1024];
@@ -135,6 +199,8 @@ int main()
         if (Setting(L"ENGINE_SEE_COPY", see, 8))
             RecordCopy(record);
     }
+    if (const wchar_t* nested = Setting(L"ENGINE_RUN", value, 1024))
+        RunNested(nested);
     if (const wchar_t* from = Setting(L"ENGINE_LIST_FROM", value, 1024)) {
         wchar_t list[MAX_PATH + 64];
         GetTempPathW(MAX_PATH, list);
@@ -143,6 +209,9 @@ int main()
         wchar_t link[1024];
         if (Setting(L"ENGINE_LIST_LINK", link, 1024))
             CreateHardLinkW(link, list, 0);
+        wchar_t hold[64];
+        if (Setting(L"ENGINE_HOLD_LIST_MS", hold, 64))
+            HoldListAfterEnd(list, hold);
     }
     if (const wchar_t* go = Setting(L"ENGINE_PAUSE_FOR", value, 1024)) {
         wchar_t ready[1100];

@@ -173,6 +173,76 @@ TEST(DeleteList, RefusesUtf16LinesThatAreNoText)
     EXPECT_EQ((Lines{Utf16Bytes(u"a"), "<skipped>"}), walked.lines);
 }
 
+bool IsValidUtf8(const std::string& file, unsigned pieceSize, bool* nonAscii)
+{
+    Utf8Scan scan;
+    StartUtf8Scan(&scan);
+    for (size_t at = 0; at < file.size(); at += pieceSize) {
+        unsigned count = (unsigned)std::min<size_t>(pieceSize, file.size() - at);
+        ScanUtf8(&scan, (const unsigned char*)file.data() + at, count);
+    }
+    *nonAscii = scan.nonAscii;
+    return FinishUtf8Scan(&scan);
+}
+
+TEST(DeleteList, TellsAListOfValidUtf8WithoutAMarkInAnyPieces)
+{
+    const struct { const char* name; std::string file; bool valid; bool nonAscii; } cases[] = {
+        {"empty", "", true, false},
+        {"plain ASCII", "C:\\a.txt\r\n", true, false},
+        {"Cyrillic", "C:\\\xd0\x9f\xd0\xb0\xd0\xba\xd0\xb5\xd1\x82\n", true, true},
+        {"four bytes", "C:\\\xf0\x9f\x98\x80", true, true},
+        {"U+FFFF and U+10FFFF", "\xef\xbf\xbf\xf4\x8f\xbf\xbf", true, true},
+        {"ANSI letters", "C:\\L\xf3" "dz\\a", false, true},
+        {"a continuation byte alone", "a\x80", false, true},
+        {"overlong slash", "\xc0\xaf", false, true},
+        {"overlong three bytes", "\xe0\x80\xaf", false, true},
+        {"overlong four bytes", "\xf0\x80\x80\xaf", false, true},
+        {"a surrogate", "\xed\xa0\x80", false, true},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", false, true},
+        {"F5 lead", "\xf5\x80\x80\x80", false, true},
+        {"cut at the end", "a\xd0", false, true},
+        {"cut before ASCII", "\xe2\x82" "a", false, true},
+    };
+    for (const auto& c : cases)
+        for (unsigned pieceSize : {1u, 2u, 4096u}) {
+            bool nonAscii = false;
+            EXPECT_EQ(c.valid, IsValidUtf8(c.file, pieceSize, &nonAscii)) << c.name << pieceSize;
+            EXPECT_EQ(c.nonAscii, nonAscii) << c.name << pieceSize;
+        }
+}
+
+TEST(DeleteList, ReadsAnUnmarkedListAsUtf8OrAnsiAndRefusesAnsiWhereSetupsPathDoesNotFit)
+{
+    const struct { bool marked, validUtf8, nonAscii, pathFits; ListReading reading; } cases[] = {
+        {true, false, true, false, READ_AS_MARKED},
+        {true, true, true, true, READ_AS_MARKED},
+        {false, true, true, true, READ_UTF8},
+        {false, true, true, false, READ_UTF8},
+        // Plain ASCII may still be a look-alike of a name the code page lacks.
+        {false, true, false, true, READ_ANSI},
+        {false, true, false, false, REFUSE_ANSI},
+        {false, false, true, true, READ_ANSI},
+        {false, false, true, false, REFUSE_ANSI},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.reading, ChooseListReading(c.marked, c.validUtf8, c.nonAscii, c.pathFits))
+            << c.marked << c.validUtf8 << c.nonAscii << c.pathFits;
+}
+
+TEST(DeleteList, ACarriageReturnIsOnlyTheUnitU000D)
+{
+    // "č" (U+010D) and "不" (U+4E0D) have a carriage-return low byte: the
+    // name keeps its last letter.
+    for (std::u16string name : {u"C:\\\u010D", u"C:\\\u4E0D"}) {
+        Walked walked = WalkList(Utf16Bytes(u"\uFEFF" + name + u"\n" + name));
+        ASSERT_EQ(2u, walked.lines.size());
+        bool valid = false;
+        EXPECT_EQ(Utf8(name), Utf8(TakeUtf16(walked.lines[0], &valid)));
+        EXPECT_EQ(Utf8(name), Utf8(TakeUtf16(walked.lines[1], &valid)));
+    }
+}
+
 TEST(DeleteList, ListPathMustFitAPathBuffer)
 {
     Unit path[260];

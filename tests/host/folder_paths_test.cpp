@@ -110,4 +110,24 @@ TEST(FolderPaths, KnowsAFolderWhereAVolumeIsMounted)
             << Utf8(c.folder) << " " << Utf8(c.volume);
 }
 
+TEST(FolderPaths, RemovesOnlyAnIdentifiedFolderThatNothingProtects)
+{
+    // identified, volume, protected, parent Windows, a profile, in a profile
+    const struct { const char* name; FolderFacts facts; bool protectedKnown, removable; } cases[] = {
+        {"a package's own folder", {true, false, false, false, false, false}, true, true},
+        {"not identified", {false, false, false, false, false, false}, true, false},
+        {"a root or mount point, or not known", {true, true, false, false, false, false}, true,
+         false},
+        {"a protected folder", {true, false, true, false, false, false}, true, false},
+        {"a deployment cache in the Windows folder", {true, false, false, true, false, false},
+         true, false},
+        {"another account's profile", {true, false, false, false, true, false}, true, false},
+        {"another account's Downloads", {true, false, false, false, false, true}, true, false},
+        {"a protected folder not comparable", {true, false, false, false, false, false}, false,
+         false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.removable, MayRemoveFolder(&c.facts, c.protectedKnown)) << c.name;
+}
+
 }  // namespace

@@ -82,6 +82,8 @@ TEST(ListRules, RefusesAnAccessListThatLetsOthersWrite)
         {"nor is a compound one", Acl({{4, 0, 0x2, USER}}), false},
         {"a callback entry is read as an allow entry", Acl({{9, 0, 0x2, OTHER_USER}}), false},
         {"a trusted callback entry", Acl({{9, 0, 0x2, USER}}), true},
+        {"a callback object entry that may write is not read", Acl({{11, 0, 0x2, OTHER_USER}}),
+         false},
         {"an empty access list lets nobody in", Acl({}), true},
     };
     for (const auto& c : cases)
@@ -141,6 +143,20 @@ TEST(ListRules, DeletesOnlyAHonouredListReadToItsEnd)
     for (ListVerdict refused : {LIST_UNREADABLE, LIST_LINKED, LIST_STALE, LIST_NO_OWNERS,
                                 LIST_FOREIGN_OWNER, LIST_FOREIGN_WRITER})
         EXPECT_FALSE(MayDeleteList(refused, true)) << refused;
+}
+
+TEST(ListRules, SystemReadsItsPrivateFolderFirstWhenItIsAnotherFolder)
+{
+    const struct { bool system, privateNamed, same; ListFolders folders; } cases[] = {
+        {true, true, false, LIST_IN_PRIVATE_THEN_TEMP},
+        {true, true, true, LIST_IN_TEMP_ONLY},      // one folder under two names
+        {true, false, false, LIST_IN_TEMP_ONLY},    // a system without GetTempPath2W
+        {false, true, false, LIST_IN_TEMP_ONLY},    // elevated or plain: its own folder
+        {false, false, false, LIST_IN_TEMP_ONLY},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.folders, ChooseListFolders(c.system, c.privateNamed, c.same))
+            << c.system << c.privateNamed << c.same;
 }
 
 }  // namespace

@@ -10,10 +10,10 @@ const LogTime TIME = {2026, 12, 3, 7, 5, 9, 42};
 TEST(LogLine, CarriesTheTimeTheProcessTheEventAndItsDetail)
 {
     Unit line[LOG_LINE_CAPACITY];
-    ComposeLogLine(line, LOG_LINE_CAPACITY, &TIME, 1234, u"deleted", u"C:\\Пакет\\a.txt");
+    ComposeLogLine(line, LOG_LINE_CAPACITY, &TIME, 1234, "deleted", u"C:\\Пакет\\a.txt");
     EXPECT_EQ(u"2026-12-03 07:05:09.042 [1234] deleted: C:\\Пакет\\a.txt\r\n",
               std::u16string(line));
-    ComposeLogLine(line, LOG_LINE_CAPACITY, &TIME, 8, u"delete list deleted", nullptr);
+    ComposeLogLine(line, LOG_LINE_CAPACITY, &TIME, 8, "delete list deleted", nullptr);
     EXPECT_EQ(u"2026-12-03 07:05:09.042 [8] delete list deleted\r\n", std::u16string(line));
 }
 
@@ -23,7 +23,7 @@ TEST(LogLine, CutsALongDetailAndKeepsTheLineEnd)
     for (Unit& unit : line)
         unit = '#';
     std::u16string detail(3000, u'x');
-    ComposeLogLine(line, LOG_LINE_CAPACITY, &TIME, 1, u"tail", detail.c_str());
+    ComposeLogLine(line, LOG_LINE_CAPACITY, &TIME, 1, "tail", detail.c_str());
     std::u16string text = line;
     EXPECT_EQ(LOG_LINE_CAPACITY - 1, text.size());
     EXPECT_EQ(u"\r\n", text.substr(text.size() - 2));
@@ -33,11 +33,67 @@ TEST(LogLine, CutsALongDetailAndKeepsTheLineEnd)
     std::u16string emoji;
     for (int i = 0; i < 600; ++i)
         emoji += u"\U0001F600";
-    ComposeLogLine(line, LOG_LINE_CAPACITY, &TIME, 1, u"tail", emoji.c_str());
+    ComposeLogLine(line, LOG_LINE_CAPACITY, &TIME, 1, "tail", emoji.c_str());
     text = line;
     std::u16string body = text.substr(0, text.size() - 2);
     EXPECT_FALSE(body.back() >= 0xD800 && body.back() <= 0xDBFF) << Utf8(body.substr(body.size() - 4));
     EXPECT_EQ(u"\r\n", text.substr(text.size() - 2));
+}
+
+TEST(LogLine, SpellsOutControlCharactersSoEveryLineIsOneEvent)
+{
+    const struct { std::u16string detail; std::u16string written; } cases[] = {
+        {u"C:\\a\rb", u"C:\\a\\x0db"},
+        {u"a\nb\tc", u"a\\x0ab\\x09c"},
+        {u"\x7f\x85", u"\\x7f\\x85"},
+        {u"\u2028\u2029", u"\\u2028\\u2029"},
+        {u"Grüße \u00a0\U0001F600", u"Grüße \u00a0\U0001F600"},  // letters stay
+    };
+    for (const auto& c : cases) {
+        Unit line[LOG_LINE_CAPACITY];
+        ComposeLogLine(line, LOG_LINE_CAPACITY, &TIME, 1, "x", c.detail.c_str());
+        EXPECT_EQ(u"2026-12-03 07:05:09.042 [1] x: " + c.written + u"\r\n", std::u16string(line))
+            << Utf8(c.written);
+    }
+    // A spelling is never cut in half: a line one unit short drops it whole.
+    Unit line[46];
+    std::u16string detail = std::u16string(9, u'a') + u"\r";
+    ComposeLogLine(line, 46, &TIME, 1, "x", detail.c_str());
+    std::u16string text = line;
+    EXPECT_EQ(u"\r\n", text.substr(text.size() - 2));
+    EXPECT_EQ(std::u16string::npos, text.find(u"\\x0")) << Utf8(text);
+}
+
+TEST(LogFile, APrivilegedSetupWritesOnlyIntoAPlainFileWithOneName)
+{
+    const struct { bool privileged, reparse; unsigned links; bool disk; LogFileVerdict verdict; }
+        cases[] = {
+            {true, false, 1, true, LOG_FILE_USABLE},
+            {true, true, 1, true, LOG_FILE_LINK},
+            {true, false, 2, true, LOG_FILE_SECOND_NAME},
+            {true, false, 1, false, LOG_FILE_NO_DISK_FILE},  // a pipe or a device
+            {false, true, 2, false, LOG_FILE_USABLE},         // a plain user's own choice
+        };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.verdict, JudgeLogFile(c.privileged, c.reparse, c.links, c.disk))
+            << c.privileged << c.reparse << c.links << c.disk;
+}
+
+TEST(LogFile, ItsNameLosesOnePairOfSurroundingQuotes)
+{
+    const struct { std::u16string name, left; bool any; } cases[] = {
+        {u"\"C:\\q.log\"", u"C:\\q.log", true},
+        {u"C:\\q.log", u"C:\\q.log", true},
+        {u"\"\"C:\\q.log\"\"", u"\"C:\\q.log\"", true},  // one pair only
+        {u"\"C:\\q.log", u"\"C:\\q.log", true},           // no pair
+        {u"\"\"", u"", false},
+        {u"\"", u"\"", true},
+    };
+    for (const auto& c : cases) {
+        std::u16string name = c.name;
+        EXPECT_EQ(c.any, DropLogQuotes(name.data())) << Utf8(c.name);
+        EXPECT_EQ(c.left, std::u16string(name.c_str())) << Utf8(c.name);
+    }
 }
 
 }  // namespace

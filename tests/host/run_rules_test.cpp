@@ -37,4 +37,59 @@ TEST(EngineStart, AFailureWithoutACodeIsStillAFailure)
     EXPECT_NE(0ul, ReadFailure(false, 0));
 }
 
+TEST(EngineRun, RebootCodesAreSuccessesAndEveryOtherCodeAFailure)
+{
+    for (unsigned long code : {0ul, 3010ul, 1641ul})
+        EXPECT_TRUE(IsEngineSuccess(code)) << code;
+    for (unsigned long code : {1ul, 2ul, 5ul, 3011ul, 1640ul, 0xC0000005ul, 0xFFFFFFFFul})
+        EXPECT_FALSE(IsEngineSuccess(code)) << code;
+}
+
+TEST(Deletes, OnlyALockAPendingDeleteOrARunningProgramIsTriedAgain)
+{
+    const unsigned long DENIED = 0xC0000022, WRITE_PROTECTED = 0xC00000A2;
+    const struct { const char* name; unsigned long error, status; bool readOnly;
+                   DeleteRefusal refusal; } cases[] = {
+        {"gone", 2, 0xC0000034, false, REFUSAL_GONE},
+        {"its folder gone", 3, 0xC000003A, false, REFUSAL_GONE},
+        {"in use", 32, 0xC0000043, false, REFUSAL_PASSING},
+        {"delete pending", 5, STATUS_PENDING_DELETE, false, REFUSAL_PASSING},
+        {"delete pending, told as such", 303, STATUS_PENDING_DELETE, false, REFUSAL_PASSING},
+        {"a program still running", 5, STATUS_IMAGE_RUNNING, false, REFUSAL_PASSING},
+        {"a real denial", 5, DENIED, false, REFUSAL_FINAL},
+        {"a denial without a status", 5, 0, false, REFUSAL_FINAL},
+        {"write protection", 19, WRITE_PROTECTED, false, REFUSAL_FINAL},
+        {"a read-only volume", 5, DENIED, true, REFUSAL_FINAL},
+        {"a read-only volume, in use", 32, 0xC0000043, true, REFUSAL_FINAL},
+        {"something else", 87, 0xC000000D, false, REFUSAL_FINAL},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.refusal, ClassifyDeleteRefusal(c.error, c.status, c.readOnly)) << c.name;
+}
+
+TEST(EngineStart, TheConsentPromptIsNeverAskedForWhereNobodyCanAnswerIt)
+{
+    EXPECT_TRUE(ShouldStartThroughConsent(740, true, 1, true));
+    EXPECT_FALSE(ShouldStartThroughConsent(740, true, 0, true));   // session 0
+    EXPECT_FALSE(ShouldStartThroughConsent(740, true, 1, false));  // a service's station
+    EXPECT_FALSE(ShouldStartThroughConsent(5, true, 1, true));
+}
+
+TEST(RemovalCopy, IsMadeInTheFolderOnlyItsAccountMayWriteFirst)
+{
+    const Unit* system = u"C:\\Windows\\SystemTemp\\";
+    const Unit* shared = u"C:\\Windows\\Temp\\";
+    const struct { const Unit* privateFolder; const Unit* temp; const Unit* order[3]; } cases[] = {
+        {system, shared, {system, shared, nullptr}},
+        {nullptr, shared, {shared, nullptr, nullptr}},   // a system without GetTempPath2W
+        {shared, shared, {shared, nullptr, nullptr}},    // anyone but SYSTEM: one folder
+        {system, nullptr, {system, nullptr, nullptr}},
+        {nullptr, nullptr, {nullptr, nullptr, nullptr}},
+    };
+    for (const auto& c : cases)
+        for (unsigned attempt = 0; attempt < 3; ++attempt)
+            EXPECT_EQ(c.order[attempt], ChooseCopyFolder(attempt, c.privateFolder, c.temp))
+                << attempt;
+}
+
 }  // namespace

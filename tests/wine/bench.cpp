@@ -196,7 +196,13 @@ fs::path MapDrive(char letter, const std::string& name)
     fs::path link = fs::path(PREFIX_DIR) / "dosdevices" / (std::string(1, letter) + ":");
     fs::remove(link);
     fs::create_directory_symlink(target, link);
+    RestartServer();
     return target;
+}
+
+void RestartServer()
+{
+    Shell("wineserver -k; wineserver -w; wineserver -p && wine cmd /c exit");
 }
 
 std::set<std::string> ListTree(const fs::path& root)

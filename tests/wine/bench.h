@@ -81,5 +81,10 @@ std::string ReadFile(const fs::path& path);
 // Makes a drive letter of the test's own that shows a folder of this machine.
 fs::path MapDrive(char letter, const std::string& name);
 
+// Stops this prefix's server and warms it again. Wine's device manager
+// reads the drives when the server starts: a drive linked later reports no
+// volume serial until then, where Windows always has one.
+void RestartServer();
+
 // Runs a host command line through the shell with the bench's environment.
 int Shell(const std::string& command);

@@ -1,9 +1,13 @@
 // Whole install and uninstall runs: the engine's command line and folder,
 // failure boxes, the delete list and setup's removal of itself.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <thread>
 #include "bench.h"
 #include "package.h"
 
@@ -81,6 +85,7 @@ TEST_P(EngineFailure, IsReportedAndRemovesNothing)
 
 const FailureCase FAILURE_CASES[] = {
     {"exit_1", "1", FAILED_BOX},
+    {"exit_2", "2", FAILED_BOX},
     {"exit_3", "3", FAILED_BOX},
     {"exit_minus_1", "0xFFFFFFFF", FAILED_BOX},
     {"engine_missing", "", {"Setup Failure", "LastError(00000002)", "OK", "none"}},
@@ -88,6 +93,24 @@ const FailureCase FAILURE_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Runs, EngineFailure, ::testing::ValuesIn(FAILURE_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class RebootCode : public ::testing::TestWithParam<std::string> {};
+
+// An engine that installed the product and asks for a restart: deployment
+// tools read these codes as success with a restart, so setup passes the
+// code on and cleans up as after 0.
+TEST_P(RebootCode, IsASuccessThatSetupPassesOn)
+{
+    Package package = MakePackage("reboot_" + GetParam());
+    Launch launch = StartSetup(package, "", GetParam());
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
+    EXPECT_EQ(std::stol(GetParam()), outcome.exitCode);
+    EXPECT_EQ(Entries({"list.txt", "record.txt", "tmp/"}), ListTree(HostPath(package.root)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RebootCode, ::testing::Values("3010", "1641"));
 
 // Windows tools end their lines with a carriage return and a line feed.
 TEST(DeleteList, DeletesListedFilesWhateverTheirLineEnds)
@@ -258,6 +281,7 @@ TEST_P(DriveRoot, IsNeverOffered)
     // Started from another folder of the same drive: a bare "T:" would be
     // that folder, not the root.
     launch.cwd = "T:\\empty";
+    launch.env.push_back({"SETUP_LOG", scratch + "\\setup.log"});
     // Only a program folder of its own has the engine removed with it.
     GiveEngineList(launch, package, c.programFolder.empty() ? "" : folder + "\\run.exe\n");
     Outcome outcome = RunProgram(launch);
@@ -265,7 +289,7 @@ TEST_P(DriveRoot, IsNeverOffered)
     EXPECT_EQ(0, outcome.exitCode);
     EXPECT_EQ(Record("run.exe --install ", c.programFolder.empty() ? "T:\\" : folder),
               ReadFile(HostPath(package.record)));
-    EXPECT_EQ(c.after, ListTree(drive));
+    EXPECT_EQ(c.after, ListTree(drive)) << ReadFile(HostPath(scratch + "\\setup.log"));
 }
 
 const RootCase ROOT_CASES[] = {
@@ -326,13 +350,22 @@ TEST(Log, SaysWhatBecameOfEachLineAndOfSetup)
     std::vector<std::string> setup = lines.begin()->second, copy = lines.rbegin()->second;
     if (setup[0].find("setup.exe") == std::string::npos)
         std::swap(setup, copy);
-    ASSERT_EQ(16u, setup.size()) << ReadFile(HostPath(log));
+    // Wine runs every process elevated: setup and its copy ask for
+    // redirection trust, and log the system's answer.
+    for (auto* lines : {&setup, &copy}) {
+        ASSERT_LT(2u, lines->size());
+        EXPECT_EQ(0u, (*lines)[2].find("redirection trust ")) << (*lines)[2];
+        lines->erase(lines->begin() + 2);
+    }
+    ASSERT_EQ(19u, setup.size()) << ReadFile(HostPath(log));
     std::string list = package.temp + "\\quarn_install_delete_list.txt";
-    std::string copyPath = setup[5].substr(std::string("removal copy: ").size());
+    std::string copyPath = setup[7].substr(std::string("removal copy: ").size());
     EXPECT_EQ(package.temp + "\\Del", copyPath.substr(0, package.temp.size() + 4));
     const std::vector<std::string> expected = {
         "program: " + package.folder + "\\setup.exe",
         "command tail: +/S",
+        "delete list folder: " + package.temp + "\\",
+        "delete list lock taken: " + package.temp + "\\quarn_install_delete_list.lock",
         "engine command line: run.exe --install /S",
         "engine folder: " + package.folder + "\\",
         "engine started: directly",
@@ -347,6 +380,7 @@ TEST(Log, SaysWhatBecameOfEachLineAndOfSetup)
         "line skipped, no path in its encoding",
         "deleted: " + package.folder + "\\run.exe",
         "delete list deleted",
+        "delete list lock released",
     };
     EXPECT_EQ(expected, setup);
     // The copy's: its tail is three handle numbers and setup's path.
@@ -364,6 +398,177 @@ TEST(Log, SaysWhatBecameOfEachLineAndOfSetup)
         "folder removed: " + package.root + "\\Apps",
     };
     EXPECT_EQ(copyExpected, copy);
+}
+
+// A log named relatively, as a package author tries it first: one file,
+// beside where setup was started, holds setup's lines and its copy's.
+TEST(Log, ARelativeOrQuotedNameIsOneFile)
+{
+    for (std::string name : {std::string("pkg.log"), std::string("\"C:\\log_quoted\\q.log\"")}) {
+        bool quoted = name[0] == '"';
+        Package package = MakePackage(quoted ? "log_quoted" : "log_relative");
+        Launch launch = StartSetup(package, "");
+        launch.env.push_back({"SETUP_LOG", name});
+        GiveEngineList(launch, package, package.folder + "\\run.exe\n");
+        Outcome outcome = RunProgram(launch);
+        EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+        std::string log = package.root + (quoted ? "\\q.log" : "\\pkg.log");
+        EXPECT_EQ(Entries({"list.txt", log.substr(log.rfind('\\') + 1), "record.txt", "tmp/"}),
+                  ListTree(HostPath(package.root)));
+        auto lines = ReadLog(log);
+        EXPECT_EQ(2u, lines.size()) << ReadFile(HostPath(log));
+        EXPECT_NE(std::string::npos,
+                  ReadFile(HostPath(log)).find("] folder removed: " + package.folder));
+    }
+}
+
+// No Windows name holds a control character, but a list line may: its
+// text is spelled out, so it cannot start a forged line of its own.
+TEST(Log, WritesAControlCharacterInANameSpelledOut)
+{
+    Package package = MakePackage("log_control");
+    Launch launch = StartSetup(package, "");
+    std::string log = package.root + "\\setup.log";
+    launch.env.push_back({"SETUP_LOG", log});
+    GiveEngineList(launch, package,
+                   package.root + "\\a\r2026-12-13 00:00:00.000 [1] deleted: C:\\forged\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    std::string text = ReadFile(HostPath(log));
+    EXPECT_NE(std::string::npos,
+              text.find(": " + package.root + "\\a\\x0d2026-12-13 00:00:00.000 [1] deleted: C:\\forged\r\n"))
+        << text;
+    for (const auto& [process, lines] : ReadLog(log))
+        for (const std::string& line : lines)
+            EXPECT_NE(0u, line.find("deleted: C:\\forged")) << line;
+}
+
+// The process number of the setup whose log begins with its own program.
+std::string SetupProcess(const std::map<std::string, std::vector<std::string>>& log,
+                         const Package& package)
+{
+    for (const auto& [process, lines] : log)
+        if (!lines.empty() && lines[0] == "program: " + package.folder + "\\setup.exe")
+            return process;
+    return "none";
+}
+
+bool WaitFor(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 300 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return done();
+}
+
+struct OverlapCase {
+    const char* name;
+    std::string secondExit;
+};
+
+class TwoSetups : public ::testing::TestWithParam<OverlapCase> {};
+
+// Two packages' setups share one temporary folder: the second starts while
+// the first one's engine works on with its list written.
+TEST_P(TwoSetups, NeverActOnEachOthersList)
+{
+    const OverlapCase& c = GetParam();
+    Package first = MakePackage(std::string("overlap_first_") + c.name);
+    Package second = MakePackage(std::string("overlap_second_") + c.name);
+    std::string gate = FreshFolder(std::string("overlap_gate_") + c.name) + "\\go";
+    Launch a = StartSetup(first, "");
+    Launch b = StartSetup(second, "", c.secondExit);
+    for (auto [launch, package] : {std::pair{&a, &first}, std::pair{&b, &second}}) {
+        WriteFile(HostPath(package->root + "\\data\\listed.txt"), "x");
+        GiveEngineList(*launch, *package,
+                       package->folder + "\\run.exe\r\n" + package->root + "\\data\\listed.txt\r\n");
+        launch->env.push_back({"SETUP_LOG", package->root + "\\setup.log"});
+    }
+    a.env.push_back({"ENGINE_PAUSE_FOR", gate});
+    b.env[0].second = b.env[1].second = first.temp;  // its TMP and TEMP
+    Outcome firstOutcome, secondOutcome;
+    std::thread firstRun([&] { firstOutcome = RunProgram(a); });
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(HostPath(gate + ".ready")); }));
+    std::thread secondRun([&] { secondOutcome = RunProgram(b); });
+    bool waited = WaitFor([&] {
+        return ReadFile(HostPath(second.root + "\\setup.log")).find("waiting for") != std::string::npos;
+    });
+    WriteFile(HostPath(gate), "");
+    firstRun.join();
+    secondRun.join();
+    EXPECT_TRUE(waited);
+    // The first package as if alone.
+    EXPECT_TRUE(firstOutcome.boxes.empty()) << firstOutcome.output;
+    EXPECT_EQ(0, firstOutcome.exitCode);
+    // The failed engine's list stays unread in the shared temporary folder.
+    std::set<std::string> firstLeft = Entries({"data/", "list.txt", "record.txt", "setup.log", "tmp/"});
+    if (c.secondExit != "0")
+        firstLeft.insert("tmp/quarn_install_delete_list.txt");
+    EXPECT_EQ(firstLeft, ListTree(HostPath(first.root)));
+    // The second: all stays after a failure, all goes after a success.
+    if (c.secondExit == "0") {
+        EXPECT_TRUE(secondOutcome.boxes.empty()) << secondOutcome.output;
+        EXPECT_EQ(0, secondOutcome.exitCode);
+        EXPECT_EQ(Entries({"data/", "list.txt", "record.txt", "setup.log", "tmp/"}),
+                  ListTree(HostPath(second.root)));
+    } else {
+        EXPECT_EQ(std::vector<Box>{FAILED_BOX}, secondOutcome.boxes) << secondOutcome.output;
+        EXPECT_EQ(1, secondOutcome.exitCode);
+        EXPECT_EQ(Entries({"Apps/", "Apps/Tool/", "Apps/Tool/run.exe", "Apps/Tool/setup.exe",
+                           "data/", "data/listed.txt", "list.txt", "record.txt", "setup.log",
+                           "tmp/"}),
+                  ListTree(HostPath(second.root)));
+    }
+    // Who waited, for whom.
+    auto firstLog = ReadLog(first.root + "\\setup.log");
+    auto secondLog = ReadLog(second.root + "\\setup.log");
+    std::string firstSetup = SetupProcess(firstLog, first);
+    ASSERT_NE("none", firstSetup) << ReadFile(HostPath(first.root + "\\setup.log"));
+    const auto& firstLines = firstLog[firstSetup];
+    EXPECT_NE(firstLines.end(), std::find(firstLines.begin(), firstLines.end(),
+                                          "delete list lock taken: " + first.temp
+                                              + "\\quarn_install_delete_list.lock"));
+    const auto& secondLines = secondLog[SetupProcess(secondLog, second)];
+    EXPECT_NE(secondLines.end(),
+              std::find(secondLines.begin(), secondLines.end(),
+                        "waiting for the delete list lock, held by process: " + firstSetup))
+        << ReadFile(HostPath(second.root + "\\setup.log"));
+}
+
+const OverlapCase OVERLAP_CASES[] = {
+    {"second_fails", "5"},
+    {"both_succeed", "0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lock, TwoSetups, ::testing::ValuesIn(OVERLAP_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An engine that installs a prerequisite through that package's own setup,
+// and waits for it: the inner setup must not wait for the outer one.
+TEST(NestedSetup, FinishesAndBothPackagesAreRemoved)
+{
+    Package outer = MakePackage("nested_outer");
+    Package inner = MakePackage("nested_inner");
+    Launch launch = StartSetup(outer, "");
+    GiveEngineList(launch, outer, outer.folder + "\\run.exe\r\n");
+    WriteFile(HostPath(inner.root + "\\list.txt"), inner.folder + "\\run.exe\r\n");
+    launch.env.push_back({"ENGINE_RUN", "\"" + inner.folder + "\\setup.exe\" +/S"});
+    launch.env.push_back({"ENGINE_RUN_LIST_FROM", inner.root + "\\list.txt"});
+    Outcome outcome = RunProgram(launch);
+    ASSERT_FALSE(outcome.timedOut) << outcome.output;
+    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_LT(outcome.endedAfter, 20000);
+    EXPECT_EQ(Entries({"list.txt", "record.txt", "tmp/"}), ListTree(HostPath(outer.root)));
+    EXPECT_EQ(Entries({"list.txt", "tmp/"}), ListTree(HostPath(inner.root)));
+}
+
+TEST(DeleteList, HeldForAMomentAfterTheEngineEndsIsStillHonoured)
+{
+    Package package = MakePackage("list_held_after_engine");
+    Launch launch = StartSetup(package, "");
+    GiveEngineList(launch, package, package.folder + "\\run.exe\r\n");
+    launch.env.push_back({"ENGINE_HOLD_LIST_MS", "300"});
+    ExpectCleanRun(package, launch, "run.exe --install ");
 }
 
 }  // namespace

@@ -71,10 +71,12 @@ std::string AccountFolder(const std::string& name)
     return folder;
 }
 
-void HoldFile(const std::string& path, int milliseconds)
+void HoldFile(const std::string& path, int milliseconds, bool deleteSharing)
 {
     Launch holder{"C:\\bench\\engine.exe", "engine.exe"};
     holder.env = {{"ENGINE_HOLD", path}, {"ENGINE_HOLD_MS", std::to_string(milliseconds)}};
+    if (deleteSharing)
+        holder.env.push_back({"ENGINE_HOLD_SHARING", "delete"});
     StartInBackground(holder);
     fs::path marker = HostPath(path + ".held");
     for (int i = 0; i < 200 && !fs::exists(marker); ++i)

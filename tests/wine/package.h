@@ -39,9 +39,10 @@ std::set<std::string> Entries(std::initializer_list<std::string> names);
 // the record and the emptied temporary folder.
 void ExpectCleanRun(const Package& package, const Launch& launch, const std::string& engineCommand);
 
-// Keeps a file open without delete sharing, from a process of its own, for
-// the given time; returns once the file is held.
-void HoldFile(const std::string& path, int milliseconds);
+// Keeps a file open, from a process of its own, for the given time, without
+// delete sharing (a lock) or with it (an indexer); returns once the file is
+// held.
+void HoldFile(const std::string& path, int milliseconds, bool deleteSharing = false);
 
 // Puts a recorder in place of the system's command processor for the life
 // of this record: it appends its command line, folder and own path to the

@@ -1,6 +1,7 @@
 // Self-removal on real machines: read-only files, files a scanner holds for
 // a moment, and the copy's file always handed on.
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 #include <chrono>
 #include <thread>
@@ -241,6 +242,103 @@ TEST(RemovalCopy, OutlivesAJobThatIsClosedWhenSetupEnds)
     EXPECT_EQ(Entries({"list.txt", "record.txt", "tmp/"}), ListTree(HostPath(package.root)));
 }
 
+// An indexer or a sync client holds the listed file with delete sharing:
+// the file is marked for deletion at once, and its name goes when the
+// holder lets go, within the list's bound.
+TEST(Deletes, AFileHeldWithDeleteSharingIsGoneWhenSetupEnds)
+{
+    Package package = MakePackage("held_with_delete_sharing");
+    std::string data = package.root + "\\data.txt";
+    WriteFile(HostPath(data), "listed");
+    Launch launch = StartSetup(package, "");
+    std::string log = package.root + "\\setup.log";
+    launch.env.push_back({"SETUP_LOG", log});
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n" + data + "\n");
+    HoldFile(data, 1000, true);
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    EXPECT_FALSE(fs::exists(HostPath(data)));
+    EXPECT_NE(std::string::npos, ReadFile(HostPath(log)).find("] deleted: " + data))
+        << ReadFile(HostPath(log));
+}
+
+// The read-only mark belongs to the file, not to one of its names.
+TEST(ReadOnly, AListedFileWithASecondNameLeavesThatNameReadOnly)
+{
+    Package package = MakePackage("read_only_hard_link");
+    std::string data = package.root + "\\data";
+    WriteFile(HostPath(data + "\\listed.txt"), "listed");
+    fs::create_hard_link(HostPath(data + "\\listed.txt"), HostPath(data + "\\other name.txt"));
+    MakeReadOnly(data + "\\listed.txt");
+    Launch launch = StartSetup(package, "");
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n" + data + "\\listed.txt\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    EXPECT_EQ(Entries({"other name.txt"}), ListTree(HostPath(data)));
+    struct stat status;
+    ASSERT_EQ(0, stat(HostPath(data + "\\other name.txt").c_str(), &status));
+    EXPECT_EQ(0444u, status.st_mode & 0777);
+}
+
+// A listed program the engine started is still running for a moment: it is
+// waited for within the list's bound, and deleted once it ends.
+TEST(Deletes, AListedProgramStillRunningIsDeletedOnceItEnds)
+{
+    Package package = MakePackage("listed_program_running");
+    std::string helper = package.root + "\\helper\\helper.exe";
+    fs::create_directories(HostPath(package.root + "\\helper"));
+    fs::copy_file(HostPath("C:\\bench\\engine.exe"), HostPath(helper));
+    Launch running{helper, "helper.exe"};
+    running.env = {{"ENGINE_SLEEP_MS", "1000"}};
+    StartInBackground(running);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Launch launch = StartSetup(package, "");
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n" + helper + "\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    EXPECT_FALSE(fs::exists(HostPath(helper)));
+}
+
+// A package on a read-only medium: nothing can be deleted, and each file
+// that stays is logged with the system's error. Windows refuses the open
+// for deleting at once, and setup does not wait for an answer that will
+// not change (the host table of refusals); Wine opens it, accepts the mark
+// and keeps the file, which setup then waits out as a pending delete.
+TEST(Deletes, OnAReadOnlyDriveNothingGoesAndTheLogSaysWhy)
+{
+    std::string root = FreshFolder("read_only_drive");
+    fs::path medium = HostPath(root + "\\medium");
+    fs::create_directories(medium);
+    if (Shell("mount -t tmpfs -o size=4m tmpfs '" + medium.string() + "' 2>/dev/null") != 0)
+        GTEST_SKIP() << "a read-only medium needs a tmpfs mount, which needs root";
+    fs::create_directories(medium / "Pkg" / "App");
+    fs::copy_file(HostPath("C:\\bench\\setup.exe"), medium / "Pkg" / "App" / "setup.exe");
+    fs::copy_file(HostPath("C:\\bench\\engine.exe"), medium / "Pkg" / "App" / "run.exe");
+    WriteFile(medium / "Pkg" / "App" / "readme.txt", "readme");
+    ASSERT_EQ(0, Shell("mount -o remount,ro '" + medium.string() + "'"));
+    fs::path link = fs::path(PREFIX_DIR) / "dosdevices" / "e:";
+    fs::remove(link);
+    fs::create_directory_symlink(medium, link);
+    RestartServer();
+    std::string folder = "E:\\Pkg\\App";
+    Package package{root, folder, root + "\\tmp", root + "\\record.txt"};
+    fs::create_directories(HostPath(package.temp));
+    Launch launch = StartSetup(package, "+/S");
+    std::string log = root + "\\setup.log";
+    launch.env.push_back({"SETUP_LOG", log});
+    GiveEngineList(launch, package, folder + "\\run.exe\n" + folder + "\\readme.txt\n");
+    Outcome outcome = RunProgram(launch);
+    std::string text = ReadFile(HostPath(log));
+    fs::remove(link);
+    ASSERT_EQ(0, Shell("umount '" + medium.string() + "'"));
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    for (const char* name : {"run.exe", "readme.txt", "setup.exe"})
+        EXPECT_NE(std::string::npos, text.find(", LastError(0000012f): " + folder + "\\" + name))
+            << text;
+    EXPECT_EQ(std::string::npos, text.find("] deleted: ")) << text;
+    EXPECT_EQ(std::string::npos, text.find("folder removed")) << text;
+}
+
 // A package somewhere that is not a folder of its own: what the copy takes
 // away is setup.exe and the package's own folder, never the user's folders
 // or the account's, however empty.
@@ -249,6 +347,9 @@ struct PlacementCase {
     std::string accountFolder;  // the account's folder the package lies in, or "" for the temporary folder
     std::string packageFolder;  // below it, or ""
     std::set<std::string> after;  // what the account's (or temporary) folder holds afterwards
+    std::string spelling = "";  // how setup is started: "" as the folder is named, "upper"
+                                // with the account's folder in capitals, "drive" through P:,
+                                // a second drive letter for the profile
 };
 
 const PlacementCase PLACEMENT_CASES[] = {
@@ -256,6 +357,39 @@ const PlacementCase PLACEMENT_CASES[] = {
     {"folder_in_downloads", "Downloads", "Pkg", {}},
     {"straight_on_the_desktop", "Desktop", "", {"user's empty folder/"}},
     {"straight_in_the_temporary_folder", "", "", {"user's empty folder/"}},
+    {"folder_in_documents", "Documents", "Pkg", {}},
+    {"folder_in_downloads_in_capitals", "Downloads", "Pkg", {}, "upper"},
+    {"straight_in_downloads_through_another_drive", "Downloads", "", {"user's empty folder/"},
+     "drive"},
+};
+
+// The folder as the case starts setup in it.
+std::string Spell(const std::string& folder, const PlacementCase& c)
+{
+    if (c.spelling.empty())
+        return folder;
+    std::string account = "\\" + c.accountFolder;
+    size_t at = folder.find(account);
+    if (c.spelling == "upper") {
+        std::string upper = account;
+        for (char& letter : upper)
+            letter = (char)toupper(letter);
+        return folder.substr(0, at) + upper + folder.substr(at + account.size());
+    }
+    return "P:" + folder.substr(at);
+}
+
+// P: shows the account's profile folder for the life of this record.
+struct ProfileDrive {
+    explicit ProfileDrive(const std::string& profile)
+        : link(fs::path(PREFIX_DIR) / "dosdevices" / "p:")
+    {
+        fs::remove(link);
+        fs::create_directory_symlink(HostPath(profile), link);
+        RestartServer();
+    }
+    ~ProfileDrive() { fs::remove(link); }
+    fs::path link;
 };
 
 class Placement : public ::testing::TestWithParam<PlacementCase> {};
@@ -274,18 +408,44 @@ TEST_P(Placement, TakesAwayOnlyThePackagesOwn)
     fs::copy_file(HostPath("C:\\bench\\engine.exe"), HostPath(folder + "\\run.exe"));
     if (!c.packageFolder.empty())
         fs::remove(HostPath(outer + "\\user's empty folder"));
-    Package package{root, folder, temp, root + "\\record.txt"};
+    std::unique_ptr<ProfileDrive> drive;
+    if (c.spelling == "drive")
+        drive = std::make_unique<ProfileDrive>(outer.substr(0, outer.rfind('\\')));
+    std::string spelled = Spell(folder, c);
+    Package package{root, spelled, temp, root + "\\record.txt"};
     Launch launch = StartSetup(package, "");
-    GiveEngineList(launch, package, folder + "\\run.exe\n");
+    GiveEngineList(launch, package, spelled + "\\run.exe\n");
     Outcome outcome = RunProgram(launch);
     EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
     EXPECT_EQ(0, outcome.exitCode);
-    EXPECT_EQ(Record("run.exe --install ", folder), ReadFile(HostPath(package.record)));
+    EXPECT_EQ(Record("run.exe --install ", spelled), ReadFile(HostPath(package.record)));
     ASSERT_TRUE(fs::is_directory(HostPath(outer)));
     EXPECT_EQ(c.after, ListTree(HostPath(outer)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, Placement, ::testing::ValuesIn(PLACEMENT_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Deployment tools keep packages in caches directly in the Windows folder
+// (ccmcache, IMECache): the package's folder goes, the cache stays.
+TEST(Folders, ACacheInTheWindowsFolderStays)
+{
+    std::string root = FreshFolder("windows_cache");
+    std::string cache = "C:\\windows\\ccmcache";
+    fs::remove_all(HostPath(cache));
+    std::string folder = cache + "\\a";
+    fs::create_directories(HostPath(folder));
+    fs::copy_file(HostPath("C:\\bench\\setup.exe"), HostPath(folder + "\\setup.exe"));
+    fs::copy_file(HostPath("C:\\bench\\engine.exe"), HostPath(folder + "\\run.exe"));
+    Package package{root, folder, root + "\\tmp", root + "\\record.txt"};
+    fs::create_directories(HostPath(package.temp));
+    Launch launch = StartSetup(package, "");
+    GiveEngineList(launch, package, folder + "\\run.exe\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    EXPECT_TRUE(fs::is_directory(HostPath(cache)));
+    EXPECT_EQ(Entries({}), ListTree(HostPath(cache)));
+    fs::remove_all(HostPath(cache));
+}
 
 }  // namespace

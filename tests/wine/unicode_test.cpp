@@ -101,9 +101,13 @@ const ListCase LIST_CASES[] = {
     // "a\xff.txt" is no UTF-8: never deleted as "a<replacement>.txt".
     {"utf8_invalid_line", UTF8_MARK + "{data}\\a\xff.txt\n{data}\\b.txt\n",
      {"Grüße.txt", "a\xef\xbf\xbd.txt", "Пакет.txt", "中文.txt", "😀.txt"}},
-    // Without its mark a UTF-8 list is ANSI text, and its names are other names.
+    // Without its mark, a list that is valid UTF-8 and not plain ASCII is
+    // UTF-8, as PowerShell 7 and many tools write it.
     {"utf8_without_mark", "{data}\\Пакет.txt\n{data}\\b.txt\n",
-     {"Grüße.txt", "a\xef\xbf\xbd.txt", "Пакет.txt", "中文.txt", "😀.txt"}},
+     {"Grüße.txt", "a\xef\xbf\xbd.txt", "中文.txt", "😀.txt"}},
+    // One letter of the code page that is no UTF-8 makes it ANSI text.
+    {"ansi_with_a_utf8_lookalike", Ansi("{data}\\Grüße.txt\n") + "{data}\\Пакет.txt\n",
+     {"a\xef\xbf\xbd.txt", "Пакет.txt", "中文.txt", "😀.txt", "b.txt"}},
 };
 
 class ListEncodings : public ::testing::TestWithParam<ListCase> {};
@@ -131,6 +135,45 @@ TEST_P(ListEncodings, DeleteWhatTheirLinesName)
 
 INSTANTIATE_TEST_SUITE_P(Lists, ListEncodings, ::testing::ValuesIn(LIST_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ListEncodings, AUtf16NameEndingInALetterWithACarriageReturnByteKeepsIt)
+{
+    // "č" is U+010D and "不" U+4E0D: their low byte is a carriage return.
+    Package package = MakePackage("list_cr_byte");
+    std::string data = package.root + "\\data\\";
+    for (const char* name : {"xč", "x", "y不", "y"})
+        WriteFile(HostPath(data + name), name);
+    Launch launch = StartSetup(package, "");
+    GiveEngineList(launch, package,
+                   UTF16_MARK + Utf16Bytes(data + "xč\r\n" + data + "y不\r\n"));
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    EXPECT_EQ(Entries({"x", "y"}), ListTree(HostPath(data)));
+}
+
+// An engine in a folder the code page cannot hold writes its names with
+// the system's look-alikes: "Łódź" becomes "Lódz", another folder.
+TEST(ListEncodings, AnAnsiListFromAFolderTheCodePageCannotHoldDeletesNothing)
+{
+    Package package = MakePackage("list_lookalike", "Łódź\\App");
+    std::string lookalike = package.root + "\\Lódz\\App";
+    WriteFile(HostPath(lookalike + "\\run.exe"), "another package");
+    WriteFile(HostPath(lookalike + "\\readme.txt"), "another package");
+    Launch launch = StartSetup(package, "");
+    std::string log = package.root + "\\setup.log";
+    launch.env.push_back({"SETUP_LOG", log});
+    GiveEngineList(launch, package,
+                   Ansi(lookalike + "\\run.exe\r\n" + lookalike + "\\readme.txt\r\n"));
+    Outcome outcome = RunProgram(launch);
+    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ(Entries({"readme.txt", "run.exe"}), ListTree(HostPath(lookalike)));
+    EXPECT_TRUE(fs::exists(HostPath(package.folder + "\\run.exe")));
+    EXPECT_NE(std::string::npos, ReadFile(HostPath(log)).find(
+        "delete list refused: no byte order mark, no UTF-8, and setup's path has letters the "
+        "ANSI code page lacks; write the list with a byte order mark"))
+        << ReadFile(HostPath(log));
+}
 
 TEST(LongList, EveryListedFileGoesAndNoOther)
 {

@@ -1,0 +1,22 @@
+// Which file or folder a handle is open on, whatever name led to it: the
+// volume's serial number and the file's 128-bit ID on it. Makes no system
+// call, so it builds for the host as well.
+#pragma once
+
+struct FileId {
+    unsigned long long volume;
+    unsigned char index[16];
+};
+
+// Fills an identity from the 64-bit index of older calls (and FAT volumes).
+void MakeShortFileId(FileId* id, unsigned long volume, unsigned long indexHigh,
+                     unsigned long indexLow);
+
+// True when both are known and the same. A zero volume serial or a zero ID
+// is unknown and equal to nothing: some network servers give every file
+// the index 0, and a zero identity would make any file "setup itself".
+bool IsSameFileId(const FileId* one, const FileId* other);
+bool IsKnownFileId(const FileId* id);
+
+bool IsOneOf(const FileId* id, const FileId* ids, unsigned count);
+

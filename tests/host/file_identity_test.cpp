@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+#include "setup/system/file_identity.h"
+
+namespace {
+
+FileId Id(unsigned long long volume, unsigned char first, unsigned char last = 0)
+{
+    FileId id = {};
+    id.volume = volume;
+    id.index[0] = first;
+    id.index[15] = last;
+    return id;
+}
+
+TEST(FileIdentity, AnUnknownPartIsEqualToNothing)
+{
+    const struct { const char* name; FileId one, other; bool same; } cases[] = {
+        {"same file", Id(7, 1), Id(7, 1), true},
+        {"the high half of a 128-bit ID counts", Id(7, 1, 2), Id(7, 1, 3), false},
+        {"another volume", Id(7, 1), Id(8, 1), false},
+        {"another file", Id(7, 1), Id(7, 2), false},
+        // Some servers give every file the index 0.
+        {"zero IDs", Id(7, 0), Id(7, 0), false},
+        {"zero volumes", Id(0, 1), Id(0, 1), false},
+        {"zero volumes, other IDs", Id(0, 1), Id(0, 2), false},
+        {"one zero volume", Id(0, 1), Id(7, 1), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.same, IsSameFileId(&c.one, &c.other)) << c.name;
+        EXPECT_EQ(c.same, IsSameFileId(&c.other, &c.one)) << c.name;
+    }
+}
+
+TEST(FileIdentity, IsOneOfTheKeptFilesOnlyWhenKnown)
+{
+    const FileId kept[] = {Id(7, 1), Id(7, 0), Id(0, 5)};
+    FileId setup = Id(7, 1), zero = Id(7, 0), noVolume = Id(0, 5);
+    EXPECT_TRUE(IsOneOf(&setup, kept, 3));
+    EXPECT_FALSE(IsOneOf(&zero, kept, 3));
+    EXPECT_FALSE(IsOneOf(&noVolume, kept, 3));
+    EXPECT_FALSE(IsOneOf(&setup, kept, 0));
+    EXPECT_TRUE(IsKnownFileId(&setup));
+    EXPECT_FALSE(IsKnownFileId(&zero));
+    EXPECT_FALSE(IsKnownFileId(&noVolume));
+    FileId shortId, same;
+    MakeShortFileId(&shortId, 0x1234, 0x01020304, 0x05060708);
+    MakeShortFileId(&same, 0x1234, 0x01020304, 0x05060708);
+    EXPECT_TRUE(IsSameFileId(&shortId, &same));
+    EXPECT_EQ(0x08, shortId.index[0]);
+    EXPECT_EQ(0x01, shortId.index[7]);
+}
+
+}  // namespace
