@@ -105,7 +105,7 @@ endif()
 
 # The sample engine of the demonstration and the documentation.
 add_executable(sample_engine samples/sample_engine.cpp)
-target_compile_options(sample_engine PRIVATE -O2 -Wall -Wextra)
-target_link_options(sample_engine PRIVATE -static -mconsole)
+target_compile_options(sample_engine PRIVATE -O2 -Wall -Wextra -municode)
+target_link_options(sample_engine PRIVATE -static -mconsole -municode)
 set_target_properties(sample_engine PROPERTIES OUTPUT_NAME run)
 install(TARGETS sample_engine RUNTIME DESTINATION sample)
