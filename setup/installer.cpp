@@ -162,6 +162,6 @@ int RunInstaller(const wchar_t* tail)
     ArmRemovalCopy(armed);
     // A deployment tool reads a restart code as success with a restart.
     if (exitCode != 0)
-        LogNumber("installed, a restart is needed: setup ends with", (int)exitCode);
+        LogNumber("restart needed, setup ends with", (int)exitCode);
     return (int)exitCode;
 }

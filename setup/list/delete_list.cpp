@@ -140,8 +140,8 @@ static ListReading ChooseReading(HANDLE list, const wchar_t* programPath)
     ListReading reading = ChooseListReading(pass.marked, validUtf8, scan.nonAscii,
                                             FitsAnsiCodePage(programPath));
     if (reading == REFUSE_ANSI)
-        Log("delete list refused: no byte order mark, no UTF-8, and setup's path has letters "
-            "the ANSI code page lacks; write the list with a byte order mark", 0);
+        Log("delete list refused: ANSI, and setup's path has letters the code page lacks; "
+            "write the list with a byte order mark", 0);
     return reading;
 }
 
@@ -161,9 +161,9 @@ static const char* NameVerdict(ListVerdict verdict)
     case LIST_STALE:
         return "delete list: refused: it was there before the engine started";
     case LIST_NO_OWNERS:
-        return "delete list: refused: its volume keeps no owners, and setup is elevated or SYSTEM";
+        return "delete list: refused: no owners on its volume, setup privileged";
     case LIST_FOREIGN_OWNER:
-        return "delete list: refused: its owner is not setup's account, SYSTEM or the Administrators";
+        return "delete list: refused: its owner is no account setup trusts";
     case LIST_FOREIGN_WRITER:
         return "delete list: refused: others may change it";
     default:
@@ -221,7 +221,7 @@ static void RemoveStaleDeleteList(const wchar_t* folder, StaleLists* stale)
     LogRemoval(&removal, listPath);
     if (!IdentifyPath(listPath, &stale->ids[stale->count]))
         return;
-    Log("delete list from before the engine stays; it will not be honoured", listPath);
+    Log("stale delete list stays, never honoured", listPath);
     ++stale->count;
 }
 
@@ -274,7 +274,7 @@ static void ProcessDeleteList(const wchar_t* folder, DWORD deadline, const Stale
     if (verdict == LIST_TRUSTED && IsReachedThroughLink(listPath))
         verdict = LIST_LINKED;
     if (verdict == LIST_TRUSTED && IsOneOf(&id, kept->ids, kept->count)) {
-        Log("delete list passed over, read already under another name", 0);
+        Log("delete list read already under another name", 0);
         CloseHandle(list);
         return;
     }

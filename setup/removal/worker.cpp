@@ -8,6 +8,9 @@
 
 // How long the worker retries deleting setup's file while it is in use.
 static const DWORD SETUP_DELETE_BOUND = 5000;
+// How long it retries removing a folder someone holds, and in what steps.
+static const DWORD FOLDER_HOLD_BOUND = 2000;
+static const DWORD FOLDER_RETRY_STEP = 50;
 
 // Results of RemoveDirectoryW and of the final start of the command
 // processor are not examined: what cannot be removed stays.
@@ -111,7 +114,13 @@ static bool FolderHoldsNothing(const wchar_t* folder)
 // windows of it close.
 static bool RemoveFolder(const wchar_t* folder, const FileId* planned, const Removal* removal)
 {
-    DWORD error = RemoveEmptyFolder(folder, planned, removal);
+    // A scanner, or a process that is only just ending, may still hold the
+    // folder for a moment.
+    DWORD deadline = GetTickCount() + FOLDER_HOLD_BOUND;
+    DWORD error;
+    while ((error = RemoveEmptyFolder(folder, planned, removal)) == ERROR_SHARING_VIOLATION
+           && (LONG)(GetTickCount() - deadline) < 0)
+        Sleep(FOLDER_RETRY_STEP);
     if (error != 0) {
         LogError("folder kept, refused by the system", error);
         Log("folder kept", folder);

@@ -237,7 +237,7 @@ static const char* NameRemoval(RemovalResult result)
     case REMOVAL_IN_USE:
         return "still in use after the retries";
     case REMOVAL_PENDING:
-        return "delete pending, another program still holds it";
+        return "delete pending, held by another program";
     case REMOVAL_FOLDER:
         return "skipped, a folder";
     case REMOVAL_KEPT:

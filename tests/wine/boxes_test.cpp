@@ -106,6 +106,10 @@ TEST_F(Programs, OpenLooksUpARelativeNameFromTheInheritedFolder)
 // without a box pays for neither.
 TEST_F(Programs, ImportOnlySystemLibraries)
 {
+    // The file's imports, whichever Wine runs it; the build machine's tool
+    // reads them (tools/wine10.sh's chroot has none).
+    if (Shell("command -v x86_64-w64-mingw32-objdump >/dev/null") != 0)
+        GTEST_SKIP() << "no x86_64-w64-mingw32-objdump here; programs_x64 checks the imports";
     for (const char* program : {"setup.exe", "Kestrowind.exe"}) {
         std::string command = "x86_64-w64-mingw32-objdump -p '" WINDOWS_BIN_DIR "/"
             + std::string(program) + "' | grep 'DLL Name' | sort | tr -d '\\t\\n '";

@@ -350,13 +350,11 @@ TEST(Log, SaysWhatBecameOfEachLineAndOfSetup)
     std::vector<std::string> setup = lines.begin()->second, copy = lines.rbegin()->second;
     if (setup[0].find("setup.exe") == std::string::npos)
         std::swap(setup, copy);
-    // Wine runs every process elevated: setup and its copy ask for
-    // redirection trust, and log the system's answer.
-    for (auto* lines : {&setup, &copy}) {
-        ASSERT_LT(2u, lines->size());
-        EXPECT_EQ(0u, (*lines)[2].find("redirection trust ")) << (*lines)[2];
-        lines->erase(lines->begin() + 2);
-    }
+    // An elevated setup and its copy (Wine 8 runs every process elevated,
+    // Wine 10 does not) ask for redirection trust, and log the answer.
+    for (auto* lines : {&setup, &copy})
+        if (lines->size() > 2 && (*lines)[2].find("redirection trust ") == 0)
+            lines->erase(lines->begin() + 2);
     ASSERT_EQ(19u, setup.size()) << ReadFile(HostPath(log));
     std::string list = package.temp + "\\quarn_install_delete_list.txt";
     std::string copyPath = setup[7].substr(std::string("removal copy: ").size());

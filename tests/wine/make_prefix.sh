@@ -4,8 +4,9 @@
 set -eu
 template=$1
 if [ -f "$template/.ready" ]; then exit 0; fi
-rm -rf "$template"
+# Emptied rather than removed: the folder may be a mount point (tools/wine10.sh).
 mkdir -p "$template"
+find "$template" -mindepth 1 -delete
 export WINEPREFIX="$template" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
 wineboot -i >/dev/null 2>&1

@@ -170,8 +170,8 @@ TEST(ListEncodings, AnAnsiListFromAFolderTheCodePageCannotHoldDeletesNothing)
     EXPECT_EQ(Entries({"readme.txt", "run.exe"}), ListTree(HostPath(lookalike)));
     EXPECT_TRUE(fs::exists(HostPath(package.folder + "\\run.exe")));
     EXPECT_NE(std::string::npos, ReadFile(HostPath(log)).find(
-        "delete list refused: no byte order mark, no UTF-8, and setup's path has letters the "
-        "ANSI code page lacks; write the list with a byte order mark"))
+        "delete list refused: ANSI, and setup's path has letters the code page lacks; write "
+        "the list with a byte order mark"))
         << ReadFile(HostPath(log));
 }
 
