@@ -36,19 +36,11 @@ DeleteRefusal ClassifyDeleteRefusal(unsigned long error, unsigned long status,
     return REFUSAL_FINAL;
 }
 
-static bool IsSameText(const Unit* one, const Unit* other)
-{
-    while (*one != 0 && *one == *other) {
-        ++one;
-        ++other;
-    }
-    return *one == *other;
-}
-
-const Unit* ChooseCopyFolder(unsigned attempt, const Unit* privateFolder, const Unit* tempFolder)
+const Unit* ChooseCopyFolder(unsigned attempt, const Unit* privateFolder, const Unit* tempFolder,
+                             bool sameFolder)
 {
     // One folder under both names is tried once.
-    if (privateFolder != 0 && tempFolder != 0 && IsSameText(privateFolder, tempFolder))
+    if (privateFolder != 0 && tempFolder != 0 && sameFolder)
         privateFolder = 0;
     const Unit* order[2] = { privateFolder != 0 ? privateFolder : tempFolder,
                              privateFolder != 0 ? tempFolder : 0 };

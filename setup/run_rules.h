@@ -46,8 +46,11 @@ DeleteRefusal ClassifyDeleteRefusal(unsigned long error, unsigned long status,
 // when none is left: the private temporary folder first (for SYSTEM
 // C:\Windows\SystemTemp, which only SYSTEM may write; C:\Windows\Temp
 // every user may write, and the system looks for the copy's libraries
-// beside it), then the usual one. Either may be 0 when it is not known.
-const Unit* ChooseCopyFolder(unsigned attempt, const Unit* privateFolder, const Unit* tempFolder);
+// beside it), then the usual one. Either may be 0 when it is not known;
+// sameFolder says that both name one folder (by what it is, not by its
+// spelling), which is then tried once.
+const Unit* ChooseCopyFolder(unsigned attempt, const Unit* privateFolder, const Unit* tempFolder,
+                             bool sameFolder);
 
 // Whether a start refused for want of administrator rights goes through
 // the consent prompt, from what is known of the session and the station:

@@ -10,6 +10,10 @@ bool ReadFileId(HANDLE file, FileId* id);
 // Reads which file or folder a path names (the entry itself, a link not
 // followed); false when it cannot.
 bool IdentifyPath(const wchar_t* path, FileId* id);
+// True when both paths name one file or folder, whatever their spelling
+// (short names, drive letters, shares, links); false when either cannot be
+// told.
+bool IsSameFolderPath(const wchar_t* one, const wchar_t* other);
 
 int SetupMain(HINSTANCE instance, HINSTANCE previous, wchar_t* tail, int showCommand);
 void OpenWithShell(const wchar_t* target);

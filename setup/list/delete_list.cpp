@@ -145,11 +145,6 @@ static ListReading ChooseReading(HANDLE list, const wchar_t* programPath)
     return reading;
 }
 
-static bool ComposeListPath(const wchar_t* folder, wchar_t* listPath)
-{
-    return ComposeDeleteListPath(listPath, PATH_CAPACITY, folder);
-}
-
 // A switch, not a table of pointers, which would need relocations.
 static const char* NameVerdict(ListVerdict verdict)
 {
@@ -171,15 +166,6 @@ static const char* NameVerdict(ListVerdict verdict)
     }
 }
 
-static bool IsSameFolder(const wchar_t* one, const wchar_t* other)
-{
-    FileId first;
-    FileId second;
-    if (IdentifyPath(one, &first) && IdentifyPath(other, &second))
-        return IsSameFileId(&first, &second);
-    return CompareStringOrdinal(one, -1, other, -1, TRUE) == CSTR_EQUAL;
-}
-
 bool FindListPlaces(ListPlaces* places)
 {
     places->count = 0;
@@ -189,7 +175,7 @@ bool FindListPlaces(ListPlaces* places)
     wchar_t* next = places->folders[0];
     bool system = ReadAccountKind() == ACCOUNT_SYSTEM;
     bool privateNamed = system && FetchPrivateTempFolder(next);
-    if (ChooseListFolders(system, privateNamed, privateNamed && IsSameFolder(next, temp))
+    if (ChooseListFolders(system, privateNamed, privateNamed && IsSameFolderPath(next, temp))
         == LIST_IN_PRIVATE_THEN_TEMP)
         places->count = 1;
     CopyText(places->folders[places->count++], PATH_CAPACITY, temp);
@@ -208,7 +194,7 @@ bool FindListPlaces(ListPlaces* places)
 static void RemoveStaleDeleteList(const wchar_t* folder, StaleLists* stale)
 {
     wchar_t listPath[PATH_CAPACITY];
-    if (!ComposeListPath(folder, listPath))
+    if (!ComposeDeleteListPath(listPath, PATH_CAPACITY, folder))
         return;
     RemovalOutcome removal;
     DeleteFileUntil(listPath, GetTickCount(), 0, 0, &removal);
@@ -257,7 +243,7 @@ static void ProcessDeleteList(const wchar_t* folder, DWORD deadline, const Stale
                               KeptFiles* kept)
 {
     wchar_t listPath[PATH_CAPACITY];
-    if (!ComposeListPath(folder, listPath))
+    if (!ComposeDeleteListPath(listPath, PATH_CAPACITY, folder))
         return;
     Log("delete list", listPath);
     HANDLE list = OpenList(listPath, deadline);

@@ -46,6 +46,14 @@ bool IsReachedThroughLink(const wchar_t* path)
     return false;
 }
 
+bool IsSameFolderPath(const wchar_t* one, const wchar_t* other)
+{
+    FileId first;
+    FileId second;
+    return IdentifyPath(one, &first) && IdentifyPath(other, &second)
+        && IsSameFileId(&first, &second);
+}
+
 bool ReadFileId(HANDLE file, FileId* id)
 {
     FILE_ID_INFO full;

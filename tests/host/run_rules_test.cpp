@@ -79,16 +79,20 @@ TEST(RemovalCopy, IsMadeInTheFolderOnlyItsAccountMayWriteFirst)
 {
     const Unit* system = u"C:\\Windows\\SystemTemp\\";
     const Unit* shared = u"C:\\Windows\\Temp\\";
-    const struct { const Unit* privateFolder; const Unit* temp; const Unit* order[3]; } cases[] = {
-        {system, shared, {system, shared, nullptr}},
-        {nullptr, shared, {shared, nullptr, nullptr}},   // a system without GetTempPath2W
-        {shared, shared, {shared, nullptr, nullptr}},    // anyone but SYSTEM: one folder
-        {system, nullptr, {system, nullptr, nullptr}},
-        {nullptr, nullptr, {nullptr, nullptr, nullptr}},
-    };
+    const Unit* shortName = u"C:\\WINDOWS\\TEMP\\";
+    const struct { const Unit* privateFolder; const Unit* temp; bool same; const Unit* order[3]; }
+        cases[] = {
+            {system, shared, false, {system, shared, nullptr}},
+            {nullptr, shared, false, {shared, nullptr, nullptr}},  // no GetTempPath2W
+            {shared, shared, true, {shared, nullptr, nullptr}},    // anyone but SYSTEM: one folder
+            // One folder under two spellings: told by what it is, not its name.
+            {shortName, shared, true, {shared, nullptr, nullptr}},
+            {system, nullptr, false, {system, nullptr, nullptr}},
+            {nullptr, nullptr, false, {nullptr, nullptr, nullptr}},
+        };
     for (const auto& c : cases)
         for (unsigned attempt = 0; attempt < 3; ++attempt)
-            EXPECT_EQ(c.order[attempt], ChooseCopyFolder(attempt, c.privateFolder, c.temp))
+            EXPECT_EQ(c.order[attempt], ChooseCopyFolder(attempt, c.privateFolder, c.temp, c.same))
                 << attempt;
 }
 
