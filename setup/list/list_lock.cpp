@@ -27,18 +27,21 @@ static HANDLE OpenLock(const wchar_t* lockPath)
                        FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT | OUTSIDE_PATH, 0);
 }
 
+// This process's number in decimal, as the lock and the marker carry it.
+static void ComposeProcessNumber(wchar_t* number)
+{
+    number[0] = 0;
+    AppendDecimal(number, NUMBER_CAPACITY, (int)GetCurrentProcessId());
+}
+
 // Writes this process's number, for a setup that waits to name who it
 // waits for.
 static void WriteHolder(HANDLE lock)
 {
-    wchar_t number[NUMBER_CAPACITY] = L"";
-    AppendDecimal(number, NUMBER_CAPACITY, (int)GetCurrentProcessId());
-    char bytes[NUMBER_CAPACITY];
-    unsigned length = 0;
-    for (; number[length] != 0; ++length)
-        bytes[length] = (char)number[length];
+    wchar_t number[NUMBER_CAPACITY];
+    ComposeProcessNumber(number);
     DWORD written;
-    WriteFile(lock, bytes, length, &written, 0);
+    WriteFile(lock, number, TextLength(number) * sizeof(wchar_t), &written, 0);
 }
 
 enum Holder { HOLDER_TRUSTED, HOLDER_FOREIGN, HOLDER_VANISHING };
@@ -63,12 +66,13 @@ static Holder ReadHolder(const wchar_t* lockPath, int* process)
             && JudgeOpenList(lock, &file, &id, 0) == LIST_TRUSTED
         ? HOLDER_TRUSTED
         : HOLDER_FOREIGN;
-    char bytes[NUMBER_CAPACITY];
+    wchar_t number[NUMBER_CAPACITY];
     DWORD count = 0;
     *process = 0;
-    if (ReadFile(lock, bytes, NUMBER_CAPACITY - 1, &count, 0))
-        for (DWORD i = 0; i < count && bytes[i] >= '0' && bytes[i] <= '9'; ++i)
-            *process = *process * 10 + (bytes[i] - '0');
+    if (ReadFile(lock, number, (NUMBER_CAPACITY - 1) * sizeof(wchar_t), &count, 0)) {
+        number[count / sizeof(wchar_t)] = 0;
+        *process = ParseDecimal(number);
+    }
     CloseHandle(lock);
     return holder;
 }
@@ -82,8 +86,8 @@ static bool IsStartedByLockHolder()
 
 static void MarkLockHeld()
 {
-    wchar_t number[NUMBER_CAPACITY] = L"";
-    AppendDecimal(number, NUMBER_CAPACITY, (int)GetCurrentProcessId());
+    wchar_t number[NUMBER_CAPACITY];
+    ComposeProcessNumber(number);
     SetEnvironmentVariableW(LOCK_MARKER, number);
 }
 
