@@ -35,3 +35,7 @@ void CutText(Unit* text, unsigned maxLength);
 
 // The last backslash of a path, or 0.
 Unit* FindLastBackslash(Unit* path);
+
+// A signed decimal after blanks, line feeds and tabs; wraps on overflow,
+// gives 0 without digits and stops at the first other character.
+int ParseDecimal(const Unit* text);

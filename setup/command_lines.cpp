@@ -1,5 +1,6 @@
 #include "command_lines.h"
 #include "commands.h"
+#include "removal/handoff_lines.h"
 
 bool ComposeEngineCommand(Unit* command, unsigned capacity, const Unit* tail)
 {

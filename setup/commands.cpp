@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "system/system_rules.h"
 
 void DropFirstQuotes(Unit* tail)
 {

@@ -26,6 +26,3 @@ const unsigned OPEN_FAILURE_CAPACITY = 1024;
 // "Error running ShellExecute(<rest>)". A rest too long for the buffer is
 // cut so that the closing parenthesis still fits.
 void ComposeOpenFailureText(Unit* text, unsigned capacity, const Unit* rest);
-
-// "LastError(<code>)", the code as eight lower-case hexadecimal digits.
-void ComposeSystemFailureText(Unit* text, unsigned capacity, unsigned error);

@@ -4,7 +4,8 @@
 #include "command_lines.h"
 #include "commands.h"
 #include "run_rules.h"
-#include "removal/folder_paths.h"
+#include "list/list.h"
+#include "removal/removal.h"
 #include "../common/message.h"
 #include "../common/text.h"
 

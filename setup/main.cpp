@@ -2,7 +2,7 @@
 #include <shellapi.h>
 #include "setup.h"
 #include "commands.h"
-#include "command_lines.h"
+#include "removal/removal.h"
 #include "../common/message.h"
 #include "../common/program.h"
 

@@ -1,5 +1,6 @@
 #include "run_rules.h"
 #include "../common/presence.h"
+#include "system/system_rules.h"
 
 bool ShouldAskForElevation(unsigned long startError, bool someoneCanAnswer)
 {

@@ -26,22 +26,6 @@ const unsigned long REBOOT_INITIATED = 1641;
 // pass and the removal.
 bool IsEngineSuccess(unsigned long exitCode);
 
-// What a failed delete is worth trying again, given the system's error, the
-// status underneath it, and whether the volume is read-only.
-enum DeleteRefusal {
-    REFUSAL_GONE,       // no such file or folder
-    REFUSAL_PASSING,    // in use, delete pending, or a program still running
-    REFUSAL_FINAL,      // a real denial, write protection, a read-only volume, ...
-};
-
-// STATUS_DELETE_PENDING and STATUS_CANNOT_DELETE, which the system reports
-// as "access denied".
-const unsigned long STATUS_PENDING_DELETE = 0xC0000056;
-const unsigned long STATUS_IMAGE_RUNNING = 0xC0000121;
-
-DeleteRefusal ClassifyDeleteRefusal(unsigned long error, unsigned long status,
-                                    bool readOnlyVolume);
-
 // The folder the removal copy is made in at each attempt (0, 1, ...), or 0
 // when none is left: the private temporary folder first (for SYSTEM
 // C:\Windows\SystemTemp, which only SYSTEM may write; C:\Windows\Temp

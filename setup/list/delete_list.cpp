@@ -1,6 +1,5 @@
 #include <windows.h>
-#include "../setup.h"
-#include "../command_lines.h"
+#include "list_trust.h"
 #include "delete_list_lines.h"
 
 // How long the whole pass may wait for files that are in use: it runs

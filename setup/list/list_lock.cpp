@@ -1,6 +1,5 @@
 #include <windows.h>
-#include "../setup.h"
-#include "../command_lines.h"
+#include "list_trust.h"
 #include "../../common/text.h"
 
 // Two setups that share a temporary folder would otherwise act on each

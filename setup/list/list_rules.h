@@ -2,12 +2,7 @@
 // that gather what it weighs, so that the host tests reach it. SIDs and
 // access lists are taken in the system's own binary layout.
 #pragma once
-
-// LocalSystem (S-1-5-18) and the Administrators group (S-1-5-32-544).
-extern const unsigned char SYSTEM_SID[];
-extern const unsigned char ADMINISTRATORS_SID[];
-
-bool IsSameSid(const unsigned char* sid, const unsigned char* other);
+#include "../system/system_rules.h"
 
 // The accounts whose files setup honours: SYSTEM, the Administrators, and
 // setup's own token user and default owner (those of the files the engine,

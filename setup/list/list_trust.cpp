@@ -1,6 +1,5 @@
 #include <windows.h>
-#include "../setup.h"
-#include "list_rules.h"
+#include "list_trust.h"
 
 // An owner and an access list of a few entries; a list whose descriptor
 // does not fit is refused.

@@ -1,6 +1,5 @@
 #include <windows.h>
-#include "../setup.h"
-#include "../command_lines.h"
+#include "folder_plan.h"
 #include "folder_paths.h"
 
 typedef HRESULT (WINAPI* GetKnownFolderCall)(const GUID*, DWORD, HANDLE, wchar_t**);

@@ -1,9 +1,8 @@
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#include "../setup.h"
-#include "../command_lines.h"
-#include "folder_paths.h"
+#include "removal.h"
+#include "folder_plan.h"
 #include "../../common/text.h"
 
 // How long the worker retries deleting setup's file while it is in use.

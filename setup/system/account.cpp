@@ -1,6 +1,5 @@
 #include <windows.h>
-#include "../setup.h"
-#include "../list/list_rules.h"
+#include "system.h"
 
 // A token user and its SID: a pointer and one SID.
 static const unsigned TOKEN_USER_CAPACITY = 128;

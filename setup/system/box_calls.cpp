@@ -1,6 +1,6 @@
 #include "box_calls.h"
 #include "../../common/message.h"
-#include "../setup.h"
+#include "system.h"
 
 typedef int (WINAPI* MessageBoxCall)(HWND, const wchar_t*, const wchar_t*, UINT);
 typedef HWND (WINAPI* GetFocusCall)();

@@ -1,8 +1,5 @@
 #include <windows.h>
-#include "../setup.h"
-#include "../command_lines.h"
-#include "../run_rules.h"
-#include "../commands.h"
+#include "system.h"
 #include "path_walk.h"
 
 // A virus scanner or an indexer often opens a program file for a moment

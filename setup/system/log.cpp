@@ -1,7 +1,5 @@
 #include <windows.h>
-#include "../setup.h"
-#include "../command_lines.h"
-#include "../commands.h"
+#include "system.h"
 #include "log_lines.h"
 #include "../../common/text.h"
 

@@ -1,5 +1,5 @@
 #include <windows.h>
-#include "../setup.h"
+#include "system.h"
 
 // Room for an attribute list of one attribute: 48 bytes on x64 systems.
 static const unsigned ATTRIBUTE_LIST_CAPACITY = 128;

@@ -1,6 +1,5 @@
 #include <windows.h>
-#include "../setup.h"
-#include "../command_lines.h"
+#include "system.h"
 
 // LOAD_LIBRARY_SEARCH_SYSTEM32, for systems whose headers may lack it.
 static const DWORD FROM_SYSTEM_FOLDER = 0x00000800;

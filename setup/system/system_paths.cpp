@@ -1,6 +1,5 @@
 #include <windows.h>
-#include "../setup.h"
-#include "../command_lines.h"
+#include "system.h"
 
 bool FetchProgramPath(wchar_t* path)
 {

@@ -5,6 +5,7 @@
 #include "tests/fuzz/units.h"
 #include "common/tail.h"
 #include "setup/command_lines.h"
+#include "setup/removal/handoff_lines.h"
 
 static bool Holds(const std::vector<Unit>& text, Unit unit)
 {

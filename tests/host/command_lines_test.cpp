@@ -3,6 +3,7 @@
 #include "tests/host/units.h"
 #include "common/tail.h"
 #include "setup/command_lines.h"
+#include "setup/removal/handoff_lines.h"
 
 namespace {
 

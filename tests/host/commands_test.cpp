@@ -2,6 +2,7 @@
 #include <string>
 #include "tests/host/units.h"
 #include "setup/commands.h"
+#include "setup/system/system_rules.h"
 
 namespace {
 

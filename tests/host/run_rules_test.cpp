@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "common/presence.h"
 #include "setup/run_rules.h"
+#include "setup/system/system_rules.h"
 
 namespace {
 

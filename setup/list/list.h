@@ -1,0 +1,35 @@
+// What the list room offers the run: where the engine's delete lists lie,
+// the lock two setups take turns with, the stale lists cleared before the
+// engine starts, and the pass that honours the fresh ones.
+#pragma once
+#include "../system/system.h"
+
+// The temporary folders where the engine may leave its list, in the order
+// they are read, each with its trailing backslash.
+const unsigned LIST_FOLDERS_CAPACITY = 2;
+struct ListPlaces {
+    wchar_t folders[LIST_FOLDERS_CAPACITY][PATH_CAPACITY];
+    unsigned count;
+};
+// Lists found before the engine started that could not be removed: they
+// are never honoured afterwards, whatever their names then.
+struct StaleLists {
+    FileId ids[LIST_FOLDERS_CAPACITY];
+    unsigned count;
+};
+// False when no temporary folder can be named.
+bool FindListPlaces(ListPlaces* places);
+// Keeps other setups that use the same temporary folder from acting on
+// this run's list, from before the stale lists go until this run's lists
+// are done; waits while another setup holds it. Returns the lock, or 0
+// when setup goes on without one.
+HANDLE TakeListLock(const ListPlaces* places);
+void ReleaseListLock(HANDLE lock);
+// Removes lists left before the engine starts.
+void RemoveStaleDeleteLists(const ListPlaces* places, StaleLists* stale);
+// Deletes what the engine's lists name, then the lists, if they may be
+// honoured. setup's own file and the lists themselves are passed over.
+// engineElevated: the engine ran through the consent prompt, and may list
+// files setup itself may not delete.
+void ProcessDeleteLists(const wchar_t* programPath, const ListPlaces* places,
+                        const StaleLists* stale, bool engineElevated);

@@ -1,0 +1,30 @@
+// The hand-off to the temporary copy that removes setup once it has ended:
+// the run writes it, the copy reads it. Makes no system call, so it builds
+// for the host as well.
+#pragma once
+#include "../../common/text.h"
+#include "../limits.h"
+
+const unsigned HANDOFF_COMMAND_CAPACITY = 512;
+
+// What the copy is handed: three handles it inherits, by their values, and
+// the path of the setup it removes.
+struct HandOff {
+    int processHandle;  // setup's process, to wait on
+    int armedHandle;    // an event setup sets once its run has succeeded
+    int fileHandle;     // the delete-on-close mark of the copy's own file
+    Unit* programPath;  // cut in place out of the tail
+};
+
+// "\"<copy path>\" <process> <armed> <file> \"<program path>\"". The copy's
+// path is quoted so that a temporary folder holding a blank still yields the
+// first handle number as the copy's first argument. False when it does not
+// fit.
+bool ComposeHandOffCommand(Unit* command, unsigned capacity, const Unit* copyPath,
+                           const HandOff* handOff);
+
+// Reads "<process> <armed> <file> \"<program path>\"" and cuts the tail in
+// place. False for anything else: a number that is no handle, no single
+// blank after each number, a missing quote, an empty path, a path without a
+// backslash or one too long for a path buffer.
+bool ReadHandOffTail(Unit* tail, HandOff* handOff);

@@ -1,0 +1,129 @@
+// What the system room offers the run, the list and the removal: files
+// deleted through one handle, file identities and the link walk, the
+// account, the log, process starts, system paths and calls loaded on
+// demand. It stands on common/ and the shared sizes alone.
+#pragma once
+#include <windows.h>
+#include "../limits.h"
+#include "file_identity.h"
+#include "system_rules.h"
+
+// The identity of what a handle is open on: FileIdInfo where the volume
+// gives it, the older 64-bit index otherwise. False when neither is known.
+bool ReadFileId(HANDLE file, FileId* id);
+// Reads which file or folder a path names (the entry itself, a link not
+// followed); false when it cannot.
+bool IdentifyPath(const wchar_t* path, FileId* id);
+// True when both paths name one file or folder, whatever their spelling
+// (short names, drive letters, shares, links); false when either cannot be
+// told.
+bool IsSameFolderPath(const wchar_t* one, const wchar_t* other);
+
+// Appends "<time> [<process>] <event>: <detail>" to the file SETUP_LOG
+// names, if it names one; detail may be 0. Events are ASCII: half the room
+// of UTF-16 texts in the program.
+void Log(const char* event, const wchar_t* detail);
+// The same with a decimal number, or with "LastError(<code>)", as detail.
+void LogNumber(const char* event, int number);
+void LogError(const char* event, DWORD error);
+
+// What GetCurrentProcess returns, without importing it: the handle that
+// stands for the calling process.
+static HANDLE const THIS_PROCESS = (HANDLE)(LONG_PTR)-1;
+
+enum AccountKind { ACCOUNT_PLAIN, ACCOUNT_ELEVATED, ACCOUNT_SYSTEM };
+// The account setup runs as; SYSTEM when its token cannot be read.
+AccountKind ReadAccountKind();
+// Elevated or SYSTEM: asks the system to refuse junctions and mount points
+// that no administrator made (Windows 11, Windows 10 22H2 and later), and
+// logs its answer.
+void EnforceRedirectionTrust();
+
+// Flags for every open of a path that comes from outside: a named pipe's
+// server at that path may learn who setup is, but never act as setup.
+const DWORD OUTSIDE_PATH = SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
+// True when setup runs elevated or as SYSTEM and a folder the path passes
+// through is a link (a junction, a mount point, a symbolic link), or the
+// path's folders cannot be told: a plain user who may make such a folder
+// could otherwise lead a privileged delete or write anywhere. Letter case,
+// short names and other drive letters for a folder are no links.
+bool IsReachedThroughLink(const wchar_t* path);
+
+// SETUP_LOG as one full path, its quotes dropped and a relative name taken
+// from the folder setup was started in, put back into the environment so
+// that the engine and the copy write to the same file. Called before setup
+// changes its current folder.
+void PrepareLogName();
+// Writes a text to the Application event log, under the source "setup".
+void ReportToEventLog(const wchar_t* text, unsigned eventType);
+
+// A function of a system library, loaded from the system folder only when a
+// path needs it; 0 when the library or the function cannot be had.
+void* LoadSystemCall(const wchar_t* library, const char* name);
+
+// Starts a program that inherits this process's inheritable handles, its
+// environment and its current folder; false when the system refuses.
+bool StartProcess(const wchar_t* application, wchar_t* commandLine, DWORD flags,
+                  PROCESS_INFORMATION* process);
+// Starts a program that inherits exactly the given handles, with the given
+// current folder (0: this process's) and no busy cursor.
+bool StartProcessWithHandles(const wchar_t* application, wchar_t* commandLine,
+                             const wchar_t* folder, DWORD flags, HANDLE* handles, unsigned count,
+                             PROCESS_INFORMATION* process);
+void CloseProcessHandles(PROCESS_INFORMATION* process);
+
+// Clears a file's read-only mark, and only that mark.
+void ClearReadOnly(const wchar_t* path);
+
+enum RemovalResult {
+    REMOVAL_DONE,
+    REMOVAL_NOT_FOUND,
+    REMOVAL_IN_USE,       // still, when the deadline had passed
+    REMOVAL_PENDING,      // marked for deletion, but another program holds its name
+    REMOVAL_FOLDER,       // a folder, a folder link or a junction: left alone
+    REMOVAL_KEPT,         // one of the files not to be deleted
+    REMOVAL_NOT_ELEVATED, // denied to setup, listed by an engine that ran elevated
+    REMOVAL_LINKED,       // reached through a link, setup being privileged
+    REMOVAL_FAILED,
+};
+
+// What became of a file, and the system's error code when it stays.
+struct RemovalOutcome {
+    RemovalResult result;
+    DWORD error;
+};
+
+// A log event with an error code behind it.
+const unsigned EVENT_CAPACITY = 96;
+const unsigned FAILURE_CODE_CAPACITY = 32;
+
+// Deletes a file or an empty folder through the handle it is open on. Its
+// read-only mark is left alone where the system can delete without clearing
+// it; otherwise it is cleared, and put back when the delete is refused or
+// the file keeps other names.
+struct Refusal {
+    DWORD error;
+    ULONG status;  // the status underneath, where the system tells it
+};
+bool DeleteOpenFile(HANDLE file, DWORD attributes, DWORD links, Refusal* refusal);
+// Opens the path's own entry (a link itself, never what it points to) and
+// deletes it through that handle, unless it is a folder or one of the kept
+// files. Retries, opening the path anew, until the deadline (a GetTickCount
+// value) has passed, while the refusal may pass (a lock, a pending delete,
+// a program still running) and while a delete is pending because another
+// program holds the name.
+void DeleteFileUntil(const wchar_t* path, DWORD deadline, const FileId* kept, unsigned keptCount,
+                     RemovalOutcome* outcome);
+// "deleted: <path>", "not found: <path>", "not deleted, LastError(...)" and
+// so on.
+void LogRemoval(const RemovalOutcome* outcome, const wchar_t* path);
+
+// The running program's full path; false when it does not fit.
+bool FetchProgramPath(wchar_t* path);
+// The temporary folder with its trailing backslash; false when unknown or
+// too long for a path buffer.
+bool FetchTempFolder(wchar_t* folder);
+// The same from GetTempPath2W: for SYSTEM a folder only SYSTEM may write
+// (C:\Windows\SystemTemp), for everyone else the usual one. False also on
+// systems without that call.
+bool FetchPrivateTempFolder(wchar_t* folder);

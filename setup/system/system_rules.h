@@ -1,0 +1,31 @@
+// The system room's decisions and texts that need no system call, so that
+// the host tests reach them: what a refused delete is worth, the accounts
+// setup knows by their SIDs, and how a system error reads.
+#pragma once
+#include "../../common/text.h"
+
+// What a failed delete is worth trying again, given the system's error, the
+// status underneath it, and whether the volume is read-only.
+enum DeleteRefusal {
+    REFUSAL_GONE,       // no such file or folder
+    REFUSAL_PASSING,    // in use, delete pending, or a program still running
+    REFUSAL_FINAL,      // a real denial, write protection, a read-only volume, ...
+};
+
+// STATUS_DELETE_PENDING and STATUS_CANNOT_DELETE, which the system reports
+// as "access denied".
+const unsigned long STATUS_PENDING_DELETE = 0xC0000056;
+const unsigned long STATUS_IMAGE_RUNNING = 0xC0000121;
+
+DeleteRefusal ClassifyDeleteRefusal(unsigned long error, unsigned long status,
+                                    bool readOnlyVolume);
+
+// LocalSystem (S-1-5-18) and the Administrators group (S-1-5-32-544), in
+// the system's own binary layout.
+extern const unsigned char SYSTEM_SID[];
+extern const unsigned char ADMINISTRATORS_SID[];
+
+bool IsSameSid(const unsigned char* sid, const unsigned char* other);
+
+// "LastError(<code>)", the code as eight lower-case hexadecimal digits.
+void ComposeSystemFailureText(Unit* text, unsigned capacity, unsigned error);
