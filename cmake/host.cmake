@@ -17,7 +17,9 @@ set(TEXT_LOGIC_SOURCES
   ${PROJECT_SOURCE_DIR}/setup/list/delete_list_lines.cpp
   ${PROJECT_SOURCE_DIR}/setup/removal/folder_paths.cpp
   ${PROJECT_SOURCE_DIR}/setup/system/file_identity.cpp
-  ${PROJECT_SOURCE_DIR}/setup/system/path_walk.cpp)
+  ${PROJECT_SOURCE_DIR}/setup/system/path_walk.cpp
+  ${PROJECT_SOURCE_DIR}/setup/system/system_rules.cpp
+  ${PROJECT_SOURCE_DIR}/setup/removal/handoff_lines.cpp)
 
 # The Windows programs and test helpers, one sub-build per architecture.
 # Each sub-build configures this same tree with a mingw-w64 toolchain file.

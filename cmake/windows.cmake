@@ -82,7 +82,8 @@ add_program(setup setup/system "kernel32;advapi32"
   setup/system/log_lines.cpp setup/system/log.cpp
   setup/commands.cpp setup/command_lines.cpp setup/list/delete_list_lines.cpp
   setup/removal/folder_paths.cpp setup/list/list_lock.cpp setup/system/account.cpp
-  setup/system/file_identity.cpp setup/system/path_walk.cpp)
+  setup/system/file_identity.cpp setup/system/path_walk.cpp
+  setup/system/system_rules.cpp setup/removal/handoff_lines.cpp)
 add_program(Kestrowind popper "kernel32;user32" popper/main.cpp)
 # Kestrowind uses few of the shared text routines: each in a section of its
 # own, the linker leaves the others out. (setup uses nearly all of them, and

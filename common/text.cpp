@@ -75,3 +75,23 @@ Unit* FindLastBackslash(Unit* path)
             last = scan;
     return last;
 }
+
+int ParseDecimal(const Unit* text)
+{
+    while (*text == ' ' || *text == '\n' || *text == '\t')
+        ++text;
+    bool negative = false;
+    if (*text == '-' || *text == '+') {
+        negative = *text == '-';
+        ++text;
+    }
+    // Unsigned arithmetic wraps on overflow where signed would be undefined.
+    unsigned value = 0;
+    while (*text >= '0' && *text <= '9') {
+        value = value * 10 + (unsigned)(*text - '0');
+        ++text;
+    }
+    if (negative)
+        value = 0u - value;
+    return (int)value;
+}

@@ -1,5 +1,4 @@
 #include "commands.h"
-#include "system/system_rules.h"
 
 void DropFirstQuotes(Unit* tail)
 {
@@ -59,18 +58,4 @@ void ComposeOpenFailureText(Unit* text, unsigned capacity, const Unit* rest)
         --length;
     text[start + length] = 0;
     AppendText(text, capacity, CLOSING);
-}
-
-void ComposeSystemFailureText(Unit* text, unsigned capacity, unsigned error)
-{
-    Unit digits[9];
-    for (int position = 7; position >= 0; --position) {
-        unsigned digit = error & 0xF;
-        digits[position] = (Unit)(digit < 10 ? '0' + digit : 'a' + digit - 10);
-        error >>= 4;
-    }
-    digits[8] = 0;
-    CopyText(text, capacity, U16("LastError("));
-    AppendText(text, capacity, digits);
-    AppendText(text, capacity, U16(")"));
 }

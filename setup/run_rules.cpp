@@ -1,6 +1,5 @@
 #include "run_rules.h"
 #include "../common/presence.h"
-#include "system/system_rules.h"
 
 bool ShouldAskForElevation(unsigned long startError, bool someoneCanAnswer)
 {
@@ -17,24 +16,6 @@ unsigned long ReadFailure(bool succeeded, unsigned long lastError)
 bool IsEngineSuccess(unsigned long exitCode)
 {
     return exitCode == 0 || exitCode == REBOOT_REQUIRED || exitCode == REBOOT_INITIATED;
-}
-
-DeleteRefusal ClassifyDeleteRefusal(unsigned long error, unsigned long status,
-                                    bool readOnlyVolume)
-{
-    // ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND
-    if (error == 2 || error == 3)
-        return REFUSAL_GONE;
-    if (readOnlyVolume)
-        return REFUSAL_FINAL;
-    // ERROR_SHARING_VIOLATION and ERROR_DELETE_PENDING
-    if (error == 32 || error == 303)
-        return REFUSAL_PASSING;
-    // ERROR_ACCESS_DENIED: passing only for a file whose delete is pending
-    // or a program that still runs.
-    if (error == 5 && (status == STATUS_PENDING_DELETE || status == STATUS_IMAGE_RUNNING))
-        return REFUSAL_PASSING;
-    return REFUSAL_FINAL;
 }
 
 const Unit* ChooseCopyFolder(unsigned attempt, const Unit* privateFolder, const Unit* tempFolder,

@@ -1,10 +1,5 @@
 #include "list_rules.h"
 
-// Revision, count of sub-authorities, the six-byte authority (5: NT), then
-// each sub-authority as four bytes, low byte first.
-const unsigned char SYSTEM_SID[] = { 1, 1, 0, 0, 0, 0, 0, 5, 18, 0, 0, 0 };
-const unsigned char ADMINISTRATORS_SID[] = { 1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x20, 2, 0, 0 };
-
 // The access rights that let someone change what the list says, or who may:
 // FILE_WRITE_DATA, FILE_APPEND_DATA, WRITE_DAC, WRITE_OWNER, and the generic
 // rights that include them (GENERIC_WRITE, GENERIC_ALL), and MAXIMUM_ALLOWED.
@@ -19,10 +14,9 @@ static const unsigned char ACCESS_ALLOWED_CALLBACK = 9;
 static const unsigned char ACCESS_ALLOWED_CALLBACK_OBJECT = 11;
 static const unsigned char INHERIT_ONLY = 0x08;
 
-// The header of an access list and of an entry, and the smallest SID.
+// The header of an access list and of an entry.
 static const unsigned LIST_HEADER_SIZE = 8;
 static const unsigned ENTRY_HEADER_SIZE = 4;
-static const unsigned SID_HEADER_SIZE = 8;
 
 static unsigned ReadShort(const unsigned char* bytes)
 {
@@ -32,22 +26,6 @@ static unsigned ReadShort(const unsigned char* bytes)
 static unsigned ReadLong(const unsigned char* bytes)
 {
     return ReadShort(bytes) | (unsigned)ReadShort(bytes + 2) << 16;
-}
-
-static unsigned SidSize(const unsigned char* sid)
-{
-    return SID_HEADER_SIZE + 4u * sid[1];
-}
-
-bool IsSameSid(const unsigned char* sid, const unsigned char* other)
-{
-    unsigned size = SidSize(sid);
-    if (size != SidSize(other))
-        return false;
-    for (unsigned i = 0; i < size; ++i)
-        if (sid[i] != other[i])
-            return false;
-    return true;
 }
 
 bool IsTrustedSid(const unsigned char* sid, const TrustedSids* trusted)

@@ -25,6 +25,10 @@ DeleteRefusal ClassifyDeleteRefusal(unsigned long error, unsigned long status,
 extern const unsigned char SYSTEM_SID[];
 extern const unsigned char ADMINISTRATORS_SID[];
 
+// The smallest SID, and the size of one from its count of sub-authorities.
+const unsigned SID_HEADER_SIZE = 8;
+unsigned SidSize(const unsigned char* sid);
+
 bool IsSameSid(const unsigned char* sid, const unsigned char* other);
 
 // "LastError(<code>)", the code as eight lower-case hexadecimal digits.

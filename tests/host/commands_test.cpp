@@ -2,7 +2,6 @@
 #include <string>
 #include "tests/host/units.h"
 #include "setup/commands.h"
-#include "setup/system/system_rules.h"
 
 namespace {
 
@@ -82,18 +81,5 @@ TEST(OpenFailureText, CutsALongTargetAndKeepsTheParenthesis)
     EXPECT_EQ(prefix + std::u16string(room - 1, u'y') + u")", std::u16string(text));
 }
 
-TEST(SystemFailureText, ShowsTheCodeAsEightHexadecimalDigits)
-{
-    const struct { unsigned error; const char16_t* text; } cases[] = {
-        {0, u"LastError(00000000)"}, {2, u"LastError(00000002)"},
-        {0x4c7, u"LastError(000004c7)"}, {0xFFFFFFFF, u"LastError(ffffffff)"},
-        {0x8007000E, u"LastError(8007000e)"},
-    };
-    for (const auto& c : cases) {
-        Unit text[32];
-        ComposeSystemFailureText(text, 32, c.error);
-        EXPECT_EQ(std::u16string(c.text), std::u16string(text));
-    }
-}
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include "common/presence.h"
 #include "setup/run_rules.h"
-#include "setup/system/system_rules.h"
 
 namespace {
 
@@ -44,28 +43,6 @@ TEST(EngineRun, RebootCodesAreSuccessesAndEveryOtherCodeAFailure)
         EXPECT_TRUE(IsEngineSuccess(code)) << code;
     for (unsigned long code : {1ul, 2ul, 5ul, 3011ul, 1640ul, 0xC0000005ul, 0xFFFFFFFFul})
         EXPECT_FALSE(IsEngineSuccess(code)) << code;
-}
-
-TEST(Deletes, OnlyALockAPendingDeleteOrARunningProgramIsTriedAgain)
-{
-    const unsigned long DENIED = 0xC0000022, WRITE_PROTECTED = 0xC00000A2;
-    const struct { const char* name; unsigned long error, status; bool readOnly;
-                   DeleteRefusal refusal; } cases[] = {
-        {"gone", 2, 0xC0000034, false, REFUSAL_GONE},
-        {"its folder gone", 3, 0xC000003A, false, REFUSAL_GONE},
-        {"in use", 32, 0xC0000043, false, REFUSAL_PASSING},
-        {"delete pending", 5, STATUS_PENDING_DELETE, false, REFUSAL_PASSING},
-        {"delete pending, told as such", 303, STATUS_PENDING_DELETE, false, REFUSAL_PASSING},
-        {"a program still running", 5, STATUS_IMAGE_RUNNING, false, REFUSAL_PASSING},
-        {"a real denial", 5, DENIED, false, REFUSAL_FINAL},
-        {"a denial without a status", 5, 0, false, REFUSAL_FINAL},
-        {"write protection", 19, WRITE_PROTECTED, false, REFUSAL_FINAL},
-        {"a read-only volume", 5, DENIED, true, REFUSAL_FINAL},
-        {"a read-only volume, in use", 32, 0xC0000043, true, REFUSAL_FINAL},
-        {"something else", 87, 0xC000000D, false, REFUSAL_FINAL},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.refusal, ClassifyDeleteRefusal(c.error, c.status, c.readOnly)) << c.name;
 }
 
 TEST(EngineStart, TheConsentPromptIsNeverAskedForWhereNobodyCanAnswerIt)
