@@ -3,8 +3,10 @@
 set(CMAKE_CXX_STANDARD_LIBRARIES "")
 
 # The programs: no C run-time, own entry, few system libraries.
+# -Oz over -Os: smaller still, at the price of a few slower instructions
+# that these programs, which mostly wait for the system, never notice.
 set(PROGRAM_COMPILE_OPTIONS
-  -Os -fno-exceptions -fno-rtti -fno-threadsafe-statics
+  -Oz -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -fno-asynchronous-unwind-tables -fno-builtin -fno-tree-loop-distribute-patterns -fno-ident
   -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1
   -Wall -Wextra -Werror)
@@ -84,6 +86,10 @@ add_program(setup setup/system "kernel32;advapi32"
   setup/removal/folder_paths.cpp setup/list/list_lock.cpp setup/system/account.cpp
   setup/system/file_identity.cpp setup/system/path_walk.cpp
   setup/system/system_rules.cpp setup/removal/handoff_lines.cpp)
+# One translation unit: the compiler sees every routine at once and inlines
+# or drops across files what a file-by-file build must keep callable. The
+# order of the sources stays fixed, so the build stays reproducible.
+set_target_properties(setup PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
 add_program(Kestrowind popper "kernel32;user32" popper/main.cpp)
 # Kestrowind uses few of the shared text routines: each in a section of its
 # own, the linker leaves the others out. (setup uses nearly all of them, and
