@@ -19,7 +19,8 @@ set(TEXT_LOGIC_SOURCES
   ${PROJECT_SOURCE_DIR}/setup/system/file_identity.cpp
   ${PROJECT_SOURCE_DIR}/setup/system/path_walk.cpp
   ${PROJECT_SOURCE_DIR}/setup/system/system_rules.cpp
-  ${PROJECT_SOURCE_DIR}/setup/removal/handoff_lines.cpp)
+  ${PROJECT_SOURCE_DIR}/setup/removal/handoff_lines.cpp
+  ${PROJECT_SOURCE_DIR}/setup/list/lock_rules.cpp)
 
 # The Windows programs and test helpers, one sub-build per architecture.
 # Each sub-build configures this same tree with a mingw-w64 toolchain file.
@@ -53,7 +54,7 @@ ExternalProject_Add(sanitized
   INSTALL_COMMAND "")
 add_test(NAME unit_tests_sanitized COMMAND ${CMAKE_BINARY_DIR}/sanitized/unit_tests_sanitized)
 set(FUZZ_SECONDS 20 CACHE STRING "How long each fuzz target runs in the tests")
-foreach(target tail handoff delete_list paths)
+foreach(target tail handoff delete_list paths lock)
   set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${target})
   file(MAKE_DIRECTORY ${corpus} ${CMAKE_BINARY_DIR}/fuzz-artifacts)
   add_test(NAME fuzz_${target}

@@ -85,7 +85,8 @@ add_program(setup setup/system "kernel32;advapi32"
   setup/commands.cpp setup/command_lines.cpp setup/list/delete_list_lines.cpp
   setup/removal/folder_paths.cpp setup/list/list_lock.cpp setup/system/account.cpp
   setup/system/file_identity.cpp setup/system/path_walk.cpp
-  setup/system/system_rules.cpp setup/removal/handoff_lines.cpp)
+  setup/system/system_rules.cpp setup/removal/handoff_lines.cpp
+  setup/list/lock_rules.cpp setup/list/outer_lists.cpp)
 # One translation unit: the compiler sees every routine at once and inlines
 # or drops across files what a file-by-file build must keep callable. The
 # order of the sources stays fixed, so the build stays reproducible.

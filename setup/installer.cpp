@@ -26,6 +26,24 @@ static int ReportSystemFailure(DWORD error)
     return ReportFailure(text);
 }
 
+// Another run of this package, or another package's setup that kept its
+// lock past the wait's bound: the system's own words, and the code that
+// deployment tools take as "try again later".
+static int ReportAlreadyRunning()
+{
+    wchar_t text[FAILURE_TEXT_CAPACITY];
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, 0,
+                                  ERROR_INSTALL_ALREADY_RUNNING, 0, text, FAILURE_TEXT_CAPACITY,
+                                  0);
+    // The system's texts end with a line end, which a box need not show.
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n'))
+        text[--length] = 0;
+    if (length == 0)
+        ComposeSystemFailureText(text, FAILURE_TEXT_CAPACITY, ERROR_INSTALL_ALREADY_RUNNING);
+    ReportFailure(text);
+    return ERROR_INSTALL_ALREADY_RUNNING;
+}
+
 // Makes setup's folder current, so the engine runs from there, and names the
 // engine in that folder. Started by its bare name alone, a missing run.exe
 // would be looked for on the system's search path too, and some other
@@ -99,28 +117,61 @@ static DWORD StartEngine(const wchar_t* folder, const wchar_t* enginePath, wchar
     return ReadFailure(*elevated, GetLastError());
 }
 
+// What one run carries from the engine's start to setup's end.
+struct EngineRun {
+    HANDLE lock;      // the list lock, or 0
+    HANDLE armed;     // arms the removal copy; 0 when no copy runs
+    DWORD exitCode;
+    bool elevated;    // started through the consent prompt
+};
+
 // Runs the engine to its end, and starts the removal copy meanwhile.
 // Returns 0 with its exit code, or the system's error code when it could
 // not be started or its exit code not be read.
 static DWORD RunEngine(const wchar_t* programPath, const wchar_t* folder, const wchar_t* enginePath,
-                       wchar_t* command, HANDLE* armed, DWORD* exitCode, bool* elevated)
+                       wchar_t* command, EngineRun* run)
 {
     HANDLE engine = 0;
-    DWORD error = StartEngine(folder, enginePath, command, &engine, elevated);
+    DWORD error = StartEngine(folder, enginePath, command, &engine, &run->elevated);
     if (error != 0) {
         LogError("engine not started", error);
         return error;
     }
     // Made only now, so that the engine inherits nothing meant for the copy.
-    *armed = StartRemovalCopy(programPath);
+    run->armed = StartRemovalCopy(programPath, engine, run->lock);
     WaitForSingleObject(engine, INFINITE);
-    bool read = GetExitCodeProcess(engine, exitCode) != 0;
+    bool read = GetExitCodeProcess(engine, &run->exitCode) != 0;
     error = ReadFailure(read, GetLastError());
     if (error != 0)
         LogError("engine exit code not read", error);
     else
-        LogNumber("engine exit code", (int)*exitCode);
+        LogNumber("engine exit code", (int)run->exitCode);
     CloseHandle(engine);
+    return error;
+}
+
+// Takes turns with other setups, runs the engine and honours its lists.
+// Returns 0, the system's error code, or ERROR_INSTALL_ALREADY_RUNNING.
+static DWORD RunInTurn(const wchar_t* programPath, const wchar_t* folder,
+                       const wchar_t* enginePath, wchar_t* command, EngineRun* run)
+{
+    ListPlaces lists;
+    FindListPlaces(&lists);
+    ListLockOutcome taken = TakeListLock(&lists, programPath, &run->lock);
+    if (taken == LIST_LOCK_BUSY)
+        return ERROR_INSTALL_ALREADY_RUNNING;
+    bool nested = taken == LIST_LOCK_NESTED;
+    if (nested)
+        SetAsideOuterLists(&lists);
+    StaleLists stale;
+    RemoveStaleDeleteLists(&lists, &stale);
+    DWORD error = RunEngine(programPath, folder, enginePath, command, run);
+    if (error == 0 && IsEngineSuccess(run->exitCode))
+        ProcessDeleteLists(programPath, &lists, &stale, run->elevated);
+    if (nested)
+        PutBackOuterLists(&lists);
+    // Before any box: another setup waits for this lock meanwhile.
+    ReleaseListLock(run->lock);
     return error;
 }
 
@@ -135,34 +186,20 @@ int RunInstaller(const wchar_t* tail)
     DWORD error = FetchProgramPath(programPath)
         ? PrepareEngineFolder(programPath, folder, enginePath)
         : ERROR_FILENAME_EXCED_RANGE;
-    DWORD exitCode = 0;
     // An unarmed copy ends with setup and removes nothing: the failures
     // below leave it so.
-    HANDLE armed = 0;
-    ListPlaces lists;
-    StaleLists stale;
-    stale.count = 0;
-    if (error == 0 && !FindListPlaces(&lists))
-        lists.count = 0;
-    HANDLE lock = 0;
-    bool elevated = false;
-    if (error == 0) {
-        lock = TakeListLock(&lists);
-        RemoveStaleDeleteLists(&lists, &stale);
-        error = RunEngine(programPath, folder, enginePath, command, &armed, &exitCode, &elevated);
-    }
-    bool succeeded = error == 0 && IsEngineSuccess(exitCode);
-    if (succeeded)
-        ProcessDeleteLists(programPath, &lists, &stale, elevated);
-    // Before any box: another setup waits for this lock meanwhile.
-    ReleaseListLock(lock);
+    EngineRun run = { 0, 0, 0, false };
+    if (error == 0)
+        error = RunInTurn(programPath, folder, enginePath, command, &run);
+    if (error == ERROR_INSTALL_ALREADY_RUNNING)
+        return ReportAlreadyRunning();
     if (error != 0)
         return ReportSystemFailure(error);
-    if (!succeeded)
+    if (!IsEngineSuccess(run.exitCode))
         return ReportFailure(L"Setup is not successful");
-    ArmRemovalCopy(armed);
+    ArmRemovalCopy(run.armed);
     // A deployment tool reads a restart code as success with a restart.
-    if (exitCode != 0)
-        LogNumber("restart needed, setup ends with", (int)exitCode);
-    return (int)exitCode;
+    if (run.exitCode != 0)
+        LogNumber("restart needed, setup ends with", (int)run.exitCode);
+    return (int)run.exitCode;
 }

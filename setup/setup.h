@@ -8,8 +8,11 @@ void OpenWithShell(const wchar_t* target);
 int RunInstaller(const wchar_t* tail);
 
 // Makes and starts the copy that removes setup once it has ended, while the
-// engine runs. Returns the event that arms it, or 0 when no copy runs.
-HANDLE StartRemovalCopy(const wchar_t* programPath);
+// engine runs. The copy also holds the list lock (0: none) until the engine
+// has ended, so that a setup killed meanwhile keeps others from the list
+// the engine has yet to write. Returns the event that arms it, or 0 when no
+// copy runs.
+HANDLE StartRemovalCopy(const wchar_t* programPath, HANDLE engine, HANDLE lock);
 // Lets the copy remove setup and its folders once setup has ended: called
 // only after a successful run, just before setup ends. A setup that ends
 // any other way, killed even, leaves its copy unarmed, and the copy then

@@ -32,12 +32,54 @@ static bool ConvertListLine(const ListLine* line, wchar_t* path)
 
 // setup's own file, which is its copy's to remove, and the lists
 // themselves: engines naturally list every file of their package.
+// What the walk of one list needs besides its lines.
 struct KeptFiles {
     FileId ids[1 + LIST_FOLDERS_CAPACITY];
     unsigned count;
+    wchar_t folder[PATH_CAPACITY];  // setup's folder, with its trailing backslash
     const wchar_t* programPath;
+    bool programFitsCodePage;       // setup's path survives the ANSI code page
     bool engineElevated;
 };
+
+// A line of an 8-bit list, made whole, is honoured only where its letters
+// cannot have been changed on their way (see MayHonourAnsiLine).
+static bool MayHonourLine(const ListLine* line, const KeptFiles* kept, wchar_t* path)
+{
+    wchar_t full[PATH_CAPACITY];
+    DWORD length = GetFullPathNameW(path, PATH_CAPACITY, full, 0);
+    if (length == 0 || length >= PATH_CAPACITY)
+        return false;
+    if (!MayHonourAnsiLine(IsInsideFolder(full, kept->folder),
+                           IsPlainAscii(line->bytes, line->length), kept->programFitsCodePage)) {
+        Log("line refused: an 8-bit list names it outside setup's folder, in letters that "
+            "may not be the engine's; write the list with a byte order mark",
+            full);
+        return false;
+    }
+    return CopyText(path, PATH_CAPACITY, full);
+}
+
+// The line as the path to delete. A relative line names a file in setup's
+// own folder and is joined to it here, never left to the current folder,
+// which setup may have failed to change.
+static bool ResolveListLine(const ListLine* line, const KeptFiles* kept, wchar_t* path)
+{
+    wchar_t named[PATH_CAPACITY];
+    if (!ConvertListLine(line, named)) {
+        Log(line->tooLong ? "line skipped, too long" : "line skipped, no path in its encoding",
+            0);
+        return false;
+    }
+    bool joined = IsRelativeListPath(named)
+        ? CopyText(path, PATH_CAPACITY, kept->folder) && AppendText(path, PATH_CAPACITY, named)
+        : CopyText(path, PATH_CAPACITY, named);
+    if (!joined) {
+        Log("line skipped, too long", named);
+        return false;
+    }
+    return line->encoding != LIST_ANSI || MayHonourLine(line, kept, path);
+}
 
 static void DeleteListedFile(const ListLine* line, DWORD deadline, const KeptFiles* kept)
 {
@@ -45,17 +87,14 @@ static void DeleteListedFile(const ListLine* line, DWORD deadline, const KeptFil
     if (!line->tooLong && line->length == 0)
         return;
     wchar_t path[PATH_CAPACITY];
-    if (ConvertListLine(line, path)) {
-        RemovalOutcome outcome;
-        DeleteFileUntil(path, deadline, kept->ids, kept->count, &outcome);
-        if (kept->engineElevated && outcome.error == ERROR_ACCESS_DENIED
-            && ReadAccountKind() == ACCOUNT_PLAIN)
-            outcome.result = REMOVAL_NOT_ELEVATED;
-        LogRemoval(&outcome, path);
-    }
-    else
-        Log(line->tooLong ? "line skipped, too long" : "line skipped, no path in its encoding",
-            0);
+    if (!ResolveListLine(line, kept, path))
+        return;
+    RemovalOutcome outcome;
+    DeleteFileUntil(path, deadline, kept->ids, kept->count, &outcome);
+    if (kept->engineElevated && outcome.error == ERROR_ACCESS_DENIED
+        && ReadAccountKind() == ACCOUNT_PLAIN)
+        outcome.result = REMOVAL_NOT_ELEVATED;
+    LogRemoval(&outcome, path);
 }
 
 static void LogEncoding(ListEncoding encoding)
@@ -117,9 +156,12 @@ static bool ReadList(HANDLE list, ListPass* pass)
 
 // An engine in a folder whose name the ANSI code page cannot hold writes
 // that name with the system's nearest look-alike letters ("Łódź" becomes
-// "Lódz"), which may name another folder's files.
+// "Lódz"), which may name another folder's files. A UTF-8 code page has no
+// look-alikes and holds every name; Windows refuses the flag for it.
 static bool FitsAnsiCodePage(const wchar_t* path)
 {
+    if (GetACP() == CP_UTF8)
+        return true;
     char bytes[3 * PATH_CAPACITY];
     BOOL lossy = FALSE;
     int count = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, -1, bytes, sizeof bytes,
@@ -127,21 +169,16 @@ static bool FitsAnsiCodePage(const wchar_t* path)
     return count > 0 && !lossy;
 }
 
-// How a trusted list is read; REFUSE_ANSI also when it cannot be read.
-static ListReading ChooseReading(HANDLE list, const wchar_t* programPath)
+// How a trusted list is read; false when it cannot be read.
+static bool ChooseReading(HANDLE list, ListReading* reading)
 {
     Utf8Scan scan;
     StartUtf8Scan(&scan);
     ListPass pass = { &scan, false, LIST_ANSI, 0, 0 };
     if (!ReadList(list, &pass))
-        return REFUSE_ANSI;
-    bool validUtf8 = FinishUtf8Scan(&scan);
-    ListReading reading = ChooseListReading(pass.marked, validUtf8, scan.nonAscii,
-                                            FitsAnsiCodePage(programPath));
-    if (reading == REFUSE_ANSI)
-        Log("delete list refused: ANSI, and setup's path has letters the code page lacks; "
-            "write the list with a byte order mark", 0);
-    return reading;
+        return false;
+    *reading = ChooseListReading(pass.marked, FinishUtf8Scan(&scan), scan.nonAscii);
+    return true;
 }
 
 // A switch, not a table of pointers, which would need relocations.
@@ -167,20 +204,17 @@ static const char* NameVerdict(ListVerdict verdict)
 
 bool FindListPlaces(ListPlaces* places)
 {
-    places->count = 0;
     wchar_t temp[PATH_CAPACITY];
-    if (!FetchTempFolder(temp))
-        return false;
-    wchar_t* next = places->folders[0];
+    wchar_t privateFolder[PATH_CAPACITY];
+    bool tempKnown = FetchTempFolder(temp);
     bool system = ReadAccountKind() == ACCOUNT_SYSTEM;
-    bool privateNamed = system && FetchPrivateTempFolder(next);
-    if (ChooseListFolders(system, privateNamed, privateNamed && IsSameFolderPath(next, temp))
-        == LIST_IN_PRIVATE_THEN_TEMP)
-        places->count = 1;
-    CopyText(places->folders[places->count++], PATH_CAPACITY, temp);
+    bool privateNamed = system && FetchPrivateTempFolder(privateFolder);
+    places->count = ComposeListFolders(
+        system, privateNamed ? privateFolder : 0, tempKnown ? temp : 0,
+        privateNamed && tempKnown && IsSameFolderPath(privateFolder, temp), places->folders);
     for (unsigned i = 0; i < places->count; ++i)
         Log("delete list folder", places->folders[i]);
-    return true;
+    return places->count != 0;
 }
 
 // A list that exists before the engine starts cannot be this run's: it is
@@ -265,12 +299,14 @@ static void ProcessDeleteList(const wchar_t* folder, DWORD deadline, const Stale
     }
     Log(NameVerdict(verdict), 0);
     bool readWhole = false;
+    ListReading reading;
     if (verdict == LIST_TRUSTED) {
         kept->ids[kept->count++] = id;
-        ListReading reading = ChooseReading(list, kept->programPath);
-        ListPass pass = { 0, false, reading == READ_UTF8 ? LIST_UTF8 : LIST_ANSI, deadline, kept };
-        if (reading != REFUSE_ANSI)
+        ListPass pass = { 0, false, LIST_ANSI, deadline, kept };
+        if (ChooseReading(list, &reading)) {
+            pass.unmarked = reading == READ_UTF8 ? LIST_UTF8 : LIST_ANSI;
             readWhole = ReadList(list, &pass);
+        }
     }
     Refusal refusal;
     bool deleted = MayDeleteList(verdict, readWhole)
@@ -287,6 +323,12 @@ void ProcessDeleteLists(const wchar_t* programPath, const ListPlaces* places,
     kept.count = 0;
     kept.programPath = programPath;
     kept.engineElevated = engineElevated;
+    kept.programFitsCodePage = FitsAnsiCodePage(programPath);
+    // setup's path always holds a backslash; its folder keeps it.
+    CopyText(kept.folder, PATH_CAPACITY, programPath);
+    wchar_t* backslash = FindLastBackslash(kept.folder);
+    if (backslash != 0)
+        backslash[1] = 0;
     if (IdentifyPath(programPath, &kept.ids[kept.count]))
         ++kept.count;
     for (unsigned i = 0; i < places->count; ++i)

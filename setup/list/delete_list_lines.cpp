@@ -188,12 +188,38 @@ bool FinishUtf8Scan(Utf8Scan* scan)
     return scan->valid && scan->pending == 0;
 }
 
-ListReading ChooseListReading(bool marked, bool validUtf8, bool nonAscii,
-                              bool programPathFitsCodePage)
+ListReading ChooseListReading(bool marked, bool validUtf8, bool nonAscii)
 {
     if (marked)
         return READ_AS_MARKED;
     if (validUtf8 && nonAscii)
         return READ_UTF8;
-    return programPathFitsCodePage ? READ_ANSI : REFUSE_ANSI;
+    return READ_ANSI;
+}
+
+bool IsPlainAscii(const unsigned char* bytes, unsigned length)
+{
+    for (unsigned i = 0; i < length; ++i)
+        if (bytes[i] >= 0x80)
+            return false;
+    return true;
+}
+
+bool IsRelativeListPath(const Unit* path)
+{
+    return path[0] != 0 && path[0] != '\\' && path[0] != '/' && path[1] != ':';
+}
+
+static Unit Lower(Unit letter)
+{
+    return letter >= 'A' && letter <= 'Z' ? (Unit)(letter - 'A' + 'a') : letter;
+}
+
+bool IsInsideFolder(const Unit* path, const Unit* folder)
+{
+    unsigned i = 0;
+    for (; folder[i] != 0; ++i)
+        if (Lower(path[i]) != Lower(folder[i]))
+            return false;
+    return i > 0 && folder[i - 1] == '\\' && path[i] != 0;
 }

@@ -80,12 +80,24 @@ bool FinishUtf8Scan(Utf8Scan* scan);
 enum ListReading {
     READ_AS_MARKED,   // the byte order mark says what it is
     READ_UTF8,        // no mark, valid UTF-8 and not plain ASCII
+    // Some 8-bit code page: ANSI, or the console's OEM code page that
+    // "echo ... > list" writes, which setup cannot tell apart. Each line is
+    // then judged on its own (MayHonourAnsiLine).
     READ_ANSI,
-    // An ANSI list while setup's own path has letters the code page lacks:
-    // the engine, in that same folder, wrote its names with the system's
-    // nearest look-alikes, which may name another folder's files.
-    REFUSE_ANSI,
 };
 
-ListReading ChooseListReading(bool marked, bool validUtf8, bool nonAscii,
-                              bool programPathFitsCodePage);
+ListReading ChooseListReading(bool marked, bool validUtf8, bool nonAscii);
+
+// True when every byte of the line is below 0x80: the same text in every
+// code page.
+bool IsPlainAscii(const unsigned char* bytes, unsigned length);
+
+// A path with no root at all ("run.exe", "docs\a.txt"): it names a file
+// in setup's own folder, to which it is joined. "\x", "C:x" and full
+// paths are not.
+bool IsRelativeListPath(const Unit* path);
+
+// True when a full path lies inside the folder, given with its trailing
+// backslash; ASCII letters compare without their case. The path must be
+// made whole first, so that ".." cannot lead out.
+bool IsInsideFolder(const Unit* path, const Unit* folder);

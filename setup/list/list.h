@@ -21,10 +21,23 @@ struct StaleLists {
 bool FindListPlaces(ListPlaces* places);
 // Keeps other setups that use the same temporary folder from acting on
 // this run's list, from before the stale lists go until this run's lists
-// are done; waits while another setup holds it. Returns the lock, or 0
-// when setup goes on without one.
-HANDLE TakeListLock(const ListPlaces* places);
+// are done; waits while another package's setup holds it.
+enum ListLockOutcome {
+    LIST_LOCK_TAKEN,    // *lock holds it
+    LIST_LOCK_NONE,     // setup goes on without it: it cannot be had safely
+    LIST_LOCK_NESTED,   // the holder started this setup, through any number of steps
+    LIST_LOCK_BUSY,     // the same package runs already, or the wait's bound passed
+};
+ListLockOutcome TakeListLock(const ListPlaces* places, const wchar_t* programPath, HANDLE* lock);
 void ReleaseListLock(HANDLE lock);
+// A setup started by the holder shares its temporary folder: the list the
+// outer engine may have written already is set aside under a name of this
+// process's own before the inner engine starts, and put back once this
+// setup is done with its own list. What the inner engine leaves there is
+// removed first: after a nested setup the folder holds exactly what the
+// outer engine wrote, or nothing.
+void SetAsideOuterLists(const ListPlaces* places);
+void PutBackOuterLists(const ListPlaces* places);
 // Removes lists left before the engine starts.
 void RemoveStaleDeleteLists(const ListPlaces* places, StaleLists* stale);
 // Deletes what the engine's lists name, then the lists, if they may be

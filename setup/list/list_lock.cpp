@@ -1,134 +1,238 @@
 #include <windows.h>
 #include "list_trust.h"
+#include "lock_rules.h"
 #include "../../common/text.h"
 
 // Two setups that share a temporary folder would otherwise act on each
 // other's list: the second one's start removes the first one's fresh list
 // as stale, and the first then honours the second's. The lock is a file
-// beside the list, held open without write sharing; the system closes it
-// when its holder ends in any way, killed even, and deletes it then.
+// beside the list, made new and held open without delete or write sharing;
+// the system deletes it when the last handle to it closes, whoever ends
+// and however. The removal copy holds a second handle until the engine has
+// ended, so a setup killed while its engine runs still keeps others out
+// of the list the engine has yet to write.
 static const wchar_t LOCK_NAME[] = L"quarn_install_delete_list.lock";
-// Set in the engine's environment while this setup holds the lock: a
-// setup that the engine starts, directly or further down, must not wait
-// for the setup that waits for it.
-static const wchar_t LOCK_MARKER[] = L"QUARN_SETUP_LIST_LOCK";
 static const DWORD LOCK_WAIT_STEP = 50;
+// How long a setup waits for another package's setup, whose engine may be
+// waiting for its user; past it, deployment tools retry on 1618.
+static const DWORD LOCK_WAIT_BOUND = 10 * 60 * 1000;
 // A holder that ends leaves its lock "delete pending" for a moment while
 // someone still reads it; so many steps of that are waited out.
 static const unsigned VANISHING_STEPS = 40;
-static const unsigned NUMBER_CAPACITY = 16;
 
-static HANDLE OpenLock(const wchar_t* lockPath)
+// ProcessBasicInformation's answer, laid out as the system writes it.
+struct BasicProcessInformation {
+    LONG_PTR exitStatus;
+    void* environmentBlock;
+    ULONG_PTR affinityMask;
+    LONG_PTR basePriority;
+    ULONG_PTR process;
+    ULONG_PTR parent;
+};
+typedef LONG (WINAPI* QueryProcessCall)(HANDLE, int, void*, ULONG, ULONG*);
+
+static bool StampProcess(HANDLE process, ProcessStamp* stamp)
 {
-    // Emptied, since a lock left by someone else may hold another number.
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
+        return false;
+    stamp->process = GetProcessId(process);
+    stamp->created = (unsigned long long)created.dwHighDateTime << 32 | created.dwLowDateTime;
+    return true;
+}
+
+// This process, its parent, and theirs, as far as they can be opened: each
+// is asked for the number of the process that started it. Elevation makes
+// the requesting process the parent, so the chain holds through it.
+static unsigned ReadAncestry(ProcessStamp* chain)
+{
+    QueryProcessCall query = (QueryProcessCall)(void*)GetProcAddress(
+        GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess");
+    HANDLE process = THIS_PROCESS;
+    unsigned count = 0;
+    while (count < ANCESTRY_DEPTH && StampProcess(process, &chain[count])) {
+        ++count;
+        BasicProcessInformation basic;
+        HANDLE parent = query != 0 && query(process, 0, &basic, sizeof basic, 0) >= 0
+            ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, (DWORD)basic.parent)
+            : 0;
+        if (process != THIS_PROCESS)
+            CloseHandle(process);
+        process = parent;
+        if (process == 0)
+            break;
+    }
+    if (process != 0 && process != THIS_PROCESS)
+        CloseHandle(process);
+    return count;
+}
+
+// Made new, never opened: a file someone put at the lock's name, a hard
+// link to another file among them, is never truncated nor written.
+static HANDLE CreateLock(const wchar_t* lockPath)
+{
     return CreateFileW(lockPath, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, 0,
-                       CREATE_ALWAYS,
+                       CREATE_NEW,
                        FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT | OUTSIDE_PATH, 0);
 }
 
-// This process's number in decimal, as the lock and the marker carry it.
-static void ComposeProcessNumber(wchar_t* number)
+// Writes who holds the lock: a setup that finds it taken tells from it
+// whether the holder started it, or runs from the same file.
+static void WriteHolder(HANDLE lock, const FileId* program)
 {
-    number[0] = 0;
-    AppendDecimal(number, NUMBER_CAPACITY, (int)GetCurrentProcessId());
-}
-
-// Writes this process's number, for a setup that waits to name who it
-// waits for.
-static void WriteHolder(HANDLE lock)
-{
-    wchar_t number[NUMBER_CAPACITY];
-    ComposeProcessNumber(number);
+    LockRecord record;
+    record.program = *program;
+    unsigned char bytes[LOCK_RECORD_SIZE];
     DWORD written;
-    WriteFile(lock, number, TextLength(number) * sizeof(wchar_t), &written, 0);
+    if (StampProcess(THIS_PROCESS, &record.holder)) {
+        ComposeLockRecord(&record, bytes);
+        WriteFile(lock, bytes, LOCK_RECORD_SIZE, &written, 0);
+    }
 }
 
-enum Holder { HOLDER_TRUSTED, HOLDER_FOREIGN, HOLDER_VANISHING };
+// What a setup that finds the lock taken reads of it, on one handle.
+struct FoundLock {
+    LockFacts facts;
+    LockRecord record;
+    HANDLE leftover;  // open for deleting when nobody holds the file, else 0
+    bool vanishing;   // it could not be opened at all
+};
 
-// Who holds the lock. Only a lock that setup's own account, SYSTEM or the
-// Administrators made is waited for: anyone may make a file of that name
-// in C:\Windows\Temp, and a plain user must not be able to keep a
-// privileged setup waiting.
-static Holder ReadHolder(const wchar_t* lockPath, int* process)
+// Reads the record from the handle's start.
+static bool ReadRecord(HANDLE lock, LockRecord* record)
 {
-    HANDLE lock = CreateFileW(lockPath, GENERIC_READ | READ_CONTROL,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0,
-                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | OUTSIDE_PATH, 0);
+    unsigned char bytes[LOCK_RECORD_SIZE + 1];
+    DWORD count = 0;
+    OVERLAPPED start;
+    ZeroMemory(&start, sizeof start);
+    return ReadFile(lock, bytes, sizeof bytes, &count, &start)
+        && ReadLockRecord(bytes, count, record);
+}
+
+// The holder keeps the file without delete sharing: an open that asks to
+// delete it is refused while it is held, and granted for a file that
+// someone left behind. Everything else is judged on the handle opened.
+static void FindLock(const wchar_t* lockPath, const FileId* program, FoundLock* found)
+{
+    const DWORD look = GENERIC_READ | READ_CONTROL;
+    const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT | OUTSIDE_PATH;
+    ZeroMemory(found, sizeof *found);
+    HANDLE lock = CreateFileW(lockPath, look | DELETE, sharing, 0, OPEN_EXISTING, flags, 0);
+    found->facts.held = lock == INVALID_HANDLE_VALUE;
+    if (found->facts.held)
+        lock = CreateFileW(lockPath, look, sharing, 0, OPEN_EXISTING, flags, 0);
     if (lock == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED ? HOLDER_VANISHING
-                                                                             : HOLDER_FOREIGN;
+        found->vanishing = true;
+        return;
     }
     BY_HANDLE_FILE_INFORMATION file;
     FileId id;
-    Holder holder = GetFileInformationByHandle(lock, &file) && ReadFileId(lock, &id)
-            && JudgeOpenList(lock, &file, &id, 0) == LIST_TRUSTED
-        ? HOLDER_TRUSTED
-        : HOLDER_FOREIGN;
-    wchar_t number[NUMBER_CAPACITY];
-    DWORD count = 0;
-    *process = 0;
-    if (ReadFile(lock, number, (NUMBER_CAPACITY - 1) * sizeof(wchar_t), &count, 0)) {
-        number[count / sizeof(wchar_t)] = 0;
-        *process = ParseDecimal(number);
+    found->facts.trusted = GetFileInformationByHandle(lock, &file) && ReadFileId(lock, &id)
+        && JudgeOpenList(lock, &file, &id, 0) == LIST_TRUSTED;
+    found->facts.recordRead = ReadRecord(lock, &found->record);
+    found->facts.samePackage = found->facts.recordRead
+        && IsSameFileId(&found->record.program, program);
+    if (found->facts.recordRead && found->facts.held) {
+        ProcessStamp chain[ANCESTRY_DEPTH];
+        unsigned count = ReadAncestry(chain);
+        found->facts.ancestor = IsHolderAncestor(chain, count, &found->record.holder);
     }
-    CloseHandle(lock);
-    return holder;
+    if (found->facts.held)
+        CloseHandle(lock);
+    else
+        found->leftover = lock;
 }
 
-static bool IsStartedByLockHolder()
+// A lock file that nobody holds: left by a system that did not delete it,
+// or made by someone of a trusted account. It goes through the handle
+// that was judged.
+static void ClearLeftover(HANDLE leftover)
 {
-    wchar_t value[NUMBER_CAPACITY];
-    DWORD length = GetEnvironmentVariableW(LOCK_MARKER, value, NUMBER_CAPACITY);
-    return length != 0 && length < NUMBER_CAPACITY;
+    Refusal refusal;
+    if (DeleteOpenFile(leftover, 0, 1, &refusal))
+        Log("delete list lock left behind deleted", 0);
+    else
+        LogError("delete list lock left behind not deleted", refusal.error);
 }
 
-static void MarkLockHeld()
+// Waits, goes on or gives up, as the found lock asks. Returns the outcome
+// to end with, or LIST_LOCK_TAKEN to try taking it again.
+static ListLockOutcome FollowLock(const wchar_t* lockPath, FoundLock* found, bool* waitLogged)
 {
-    wchar_t number[NUMBER_CAPACITY];
-    ComposeProcessNumber(number);
-    SetEnvironmentVariableW(LOCK_MARKER, number);
+    switch (DecideLockStep(&found->facts)) {
+    case LOCK_GO_WITHOUT:
+        Log("delete list lock made or linked by an untrusted account: going on without it",
+            lockPath);
+        return LIST_LOCK_NONE;
+    case LOCK_NESTED:
+        LogNumber("delete list lock held by a setup that started this one, process",
+                  (int)found->record.holder.process);
+        return LIST_LOCK_NESTED;
+    case LOCK_CLEAR_LEFTOVER:
+        ClearLeftover(found->leftover);
+        return LIST_LOCK_TAKEN;
+    case LOCK_ALREADY_RUNNING:
+        LogNumber(found->facts.samePackage ? "this package's setup runs already, process"
+                                           : "delete list lock still held, process",
+                  (int)found->record.holder.process);
+        LogNumber("milliseconds waited", (int)found->facts.waited);
+        return LIST_LOCK_BUSY;
+    default:
+        if (!*waitLogged && found->facts.recordRead) {
+            LogNumber("waiting for the delete list lock, held by process",
+                      (int)found->record.holder.process);
+            *waitLogged = true;
+        }
+        Sleep(LOCK_WAIT_STEP);
+        return LIST_LOCK_TAKEN;
+    }
 }
 
-HANDLE TakeListLock(const ListPlaces* places)
+ListLockOutcome TakeListLock(const ListPlaces* places, const wchar_t* programPath, HANDLE* lock)
 {
+    *lock = 0;
     wchar_t lockPath[PATH_CAPACITY];
     if (places->count == 0 || !CopyText(lockPath, PATH_CAPACITY, places->folders[0])
         || !AppendText(lockPath, PATH_CAPACITY, LOCK_NAME))
-        return 0;
-    bool nested = IsStartedByLockHolder();
+        return LIST_LOCK_NONE;
+    FileId program;
+    if (!IdentifyPath(programPath, &program))
+        ZeroMemory(&program, sizeof program);
+    DWORD start = GetTickCount();
     bool waitLogged = false;
     unsigned vanishing = 0;
     for (;;) {
-        HANDLE lock = OpenLock(lockPath);
-        if (lock != INVALID_HANDLE_VALUE) {
-            WriteHolder(lock);
-            MarkLockHeld();
+        HANDLE created = CreateLock(lockPath);
+        if (created != INVALID_HANDLE_VALUE) {
+            WriteHolder(created, &program);
             Log("delete list lock taken", lockPath);
-            return lock;
+            *lock = created;
+            return LIST_LOCK_TAKEN;
         }
         DWORD error = GetLastError();
-        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) {
+        if (error != ERROR_FILE_EXISTS && error != ERROR_SHARING_VIOLATION
+            && error != ERROR_ACCESS_DENIED) {
             LogError("delete list lock not taken, going on without it", error);
-            return 0;
+            return LIST_LOCK_NONE;
         }
-        if (nested) {
-            Log("delete list lock held by the setup that started this one: going on", 0);
-            return 0;
+        FoundLock found;
+        FindLock(lockPath, &program, &found);
+        if (found.vanishing) {
+            if (++vanishing > VANISHING_STEPS) {
+                Log("delete list lock cannot be read: going on without it", lockPath);
+                return LIST_LOCK_NONE;
+            }
+            Sleep(LOCK_WAIT_STEP);
+            continue;
         }
-        int process = 0;
-        Holder holder = ReadHolder(lockPath, &process);
-        if (holder == HOLDER_FOREIGN
-            || (holder == HOLDER_VANISHING && ++vanishing > VANISHING_STEPS)) {
-            Log("delete list lock held by an untrusted account: going on without it",
-                lockPath);
-            return 0;
-        }
-        if (holder == HOLDER_TRUSTED && !waitLogged) {
-            LogNumber("waiting for the delete list lock, held by process", process);
-            waitLogged = true;
-        }
-        Sleep(LOCK_WAIT_STEP);
+        found.facts.waited = GetTickCount() - start;
+        found.facts.bound = LOCK_WAIT_BOUND;
+        ListLockOutcome outcome = FollowLock(lockPath, &found, &waitLogged);
+        if (found.leftover != 0)
+            CloseHandle(found.leftover);
+        if (outcome != LIST_LOCK_TAKEN)
+            return outcome;
     }
 }
 
@@ -137,6 +241,5 @@ void ReleaseListLock(HANDLE lock)
     if (lock == 0)
         return;
     CloseHandle(lock);
-    SetEnvironmentVariableW(LOCK_MARKER, 0);
     Log("delete list lock released", 0);
 }

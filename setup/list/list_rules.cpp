@@ -109,3 +109,22 @@ ListFolders ChooseListFolders(bool system, bool privateFolderNamed, bool sameFol
     return system && privateFolderNamed && !sameFolder ? LIST_IN_PRIVATE_THEN_TEMP
                                                        : LIST_IN_TEMP_ONLY;
 }
+
+unsigned ComposeListFolders(bool system, const Unit* privateFolder, const Unit* tempFolder,
+                            bool sameFolder, Unit folders[][PATH_CAPACITY])
+{
+    if (tempFolder == 0)
+        return 0;
+    unsigned count = 0;
+    if (ChooseListFolders(system, privateFolder != 0, sameFolder) == LIST_IN_PRIVATE_THEN_TEMP
+        && CopyText(folders[count], PATH_CAPACITY, privateFolder))
+        ++count;
+    if (CopyText(folders[count], PATH_CAPACITY, tempFolder))
+        ++count;
+    return count;
+}
+
+bool MayHonourAnsiLine(bool insideSetupFolder, bool plainAscii, bool programPathFitsCodePage)
+{
+    return insideSetupFolder || (plainAscii && programPathFitsCodePage);
+}

@@ -2,6 +2,7 @@
 // that gather what it weighs, so that the host tests reach it. SIDs and
 // access lists are taken in the system's own binary layout.
 #pragma once
+#include "../limits.h"
 #include "../system/system_rules.h"
 
 // The accounts whose files setup honours: SYSTEM, the Administrators, and
@@ -61,3 +62,20 @@ enum ListFolders {
 };
 
 ListFolders ChooseListFolders(bool system, bool privateFolderNamed, bool sameFolder);
+
+// The folders read, in order, each with its trailing backslash, from the
+// two the system names (privateFolder 0 when it names none; sameFolder:
+// both are one folder, by identity). Returns how many: 1 or 2, or 0 when
+// the temporary folder is unknown (0).
+unsigned ComposeListFolders(bool system, const Unit* privateFolder, const Unit* tempFolder,
+                            bool sameFolder, Unit folders[][PATH_CAPACITY]);
+
+// A line of a list written in some 8-bit code page, made into a full path
+// in setup's view of that code page. An engine in a folder whose name the
+// ANSI code page lacks writes that name with look-alike letters ("Łódź"
+// becomes "Lodz"), and one that writes the console's OEM code page turns
+// "Ärger" into "Žrger" here: either may name another folder's files. So a
+// line is honoured when it lies inside setup's own folder (relative lines
+// are joined to it), or when it is plain ASCII and setup's own path
+// survives the ANSI code page, which a UTF-8 code page always does.
+bool MayHonourAnsiLine(bool insideSetupFolder, bool plainAscii, bool programPathFitsCodePage);

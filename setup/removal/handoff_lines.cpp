@@ -3,15 +3,16 @@
 bool ComposeHandOffCommand(Unit* command, unsigned capacity, const Unit* copyPath,
                            const HandOff* handOff)
 {
-    return CopyText(command, capacity, U16("\""))
-        && AppendText(command, capacity, copyPath)
-        && AppendText(command, capacity, U16("\" "))
-        && AppendDecimal(command, capacity, handOff->processHandle)
-        && AppendText(command, capacity, U16(" "))
-        && AppendDecimal(command, capacity, handOff->armedHandle)
-        && AppendText(command, capacity, U16(" "))
-        && AppendDecimal(command, capacity, handOff->fileHandle)
-        && AppendText(command, capacity, U16(" \""))
+    const int handles[] = { handOff->processHandle, handOff->armedHandle, handOff->fileHandle,
+                            handOff->engineHandle, handOff->lockHandle };
+    if (!CopyText(command, capacity, U16("\""))
+        || !AppendText(command, capacity, copyPath)
+        || !AppendText(command, capacity, U16("\"")))
+        return false;
+    for (int handle : handles)
+        if (!AppendText(command, capacity, U16(" ")) || !AppendDecimal(command, capacity, handle))
+            return false;
+    return AppendText(command, capacity, U16(" \""))
         && AppendText(command, capacity, handOff->programPath)
         && AppendText(command, capacity, U16("\""));
 }
@@ -24,8 +25,8 @@ static Unit* FindCharacter(Unit* text, Unit wanted)
 }
 
 // Reads one handle number and cuts it off at the blank behind it; returns
-// what follows the blank, or 0. Handles are positive; -1 and -2 name the
-// calling process and thread, and waiting on either would never end.
+// what follows the blank, or 0. -1 and -2 name the calling process and
+// thread, and waiting on either would never end.
 static Unit* ReadHandle(Unit* text, int* handle)
 {
     Unit* blank = FindCharacter(text, ' ');
@@ -33,21 +34,37 @@ static Unit* ReadHandle(Unit* text, int* handle)
         return 0;
     *blank = 0;
     *handle = ParseDecimal(text);
-    return *handle > 0 ? blank + 1 : 0;
+    return *handle >= 0 ? blank + 1 : 0;
+}
+
+// Every handle but the lock is there, and no handle has two roles: one that
+// did would let the launcher's end count as armed.
+static bool AreDistinctHandles(const int* handles, unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i) {
+        if (handles[i] == 0 && i + 1 < count)
+            return false;
+        for (unsigned j = 0; j < i; ++j)
+            if (handles[i] != 0 && handles[i] == handles[j])
+                return false;
+    }
+    return true;
 }
 
 bool ReadHandOffTail(Unit* tail, HandOff* handOff)
 {
-    Unit* rest = ReadHandle(tail, &handOff->processHandle);
-    if (rest != 0)
-        rest = ReadHandle(rest, &handOff->armedHandle);
-    if (rest != 0)
-        rest = ReadHandle(rest, &handOff->fileHandle);
-    // One handle in two roles would let the launcher's end count as armed.
-    if (rest == 0 || rest[0] != '"' || handOff->armedHandle == handOff->processHandle
-        || handOff->fileHandle == handOff->processHandle
-        || handOff->fileHandle == handOff->armedHandle)
+    const unsigned count = 5;
+    int handles[count];
+    Unit* rest = tail;
+    for (unsigned i = 0; i < count && rest != 0; ++i)
+        rest = ReadHandle(rest, &handles[i]);
+    if (rest == 0 || rest[0] != '"' || !AreDistinctHandles(handles, count))
         return false;
+    handOff->processHandle = handles[0];
+    handOff->armedHandle = handles[1];
+    handOff->fileHandle = handles[2];
+    handOff->engineHandle = handles[3];
+    handOff->lockHandle = handles[4];
     Unit* path = rest + 1;
     Unit* closing = FindCharacter(path, '"');
     if (closing == 0)

@@ -7,24 +7,28 @@
 
 const unsigned HANDOFF_COMMAND_CAPACITY = 512;
 
-// What the copy is handed: three handles it inherits, by their values, and
+// What the copy is handed: the handles it inherits, by their values, and
 // the path of the setup it removes.
 struct HandOff {
     int processHandle;  // setup's process, to wait on
     int armedHandle;    // an event setup sets once its run has succeeded
     int fileHandle;     // the delete-on-close mark of the copy's own file
+    int engineHandle;   // the engine's process, which may outlive a killed setup
+    int lockHandle;     // the list lock, held until the engine has ended; 0: none
     Unit* programPath;  // cut in place out of the tail
 };
 
-// "\"<copy path>\" <process> <armed> <file> \"<program path>\"". The copy's
+// "\"<copy path>\" <process> <armed> <file> <engine> <lock> \"<program
+// path>\"". The copy's
 // path is quoted so that a temporary folder holding a blank still yields the
 // first handle number as the copy's first argument. False when it does not
 // fit.
 bool ComposeHandOffCommand(Unit* command, unsigned capacity, const Unit* copyPath,
                            const HandOff* handOff);
 
-// Reads "<process> <armed> <file> \"<program path>\"" and cuts the tail in
-// place. False for anything else: a number that is no handle, no single
-// blank after each number, a missing quote, an empty path, a path without a
-// backslash or one too long for a path buffer.
+// Reads "<process> <armed> <file> <engine> <lock> \"<program path>\"" and
+// cuts the tail in place. False for anything else: a number that is no
+// handle (only the lock may be 0), one handle in two roles, no single
+// blank after each number, a missing quote, an empty path, a path without
+// a backslash or one too long for a path buffer.
 bool ReadHandOffTail(Unit* tail, HandOff* handOff);

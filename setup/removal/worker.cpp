@@ -215,19 +215,33 @@ static void RemoveSetup(wchar_t* programPath, const Removal* removal)
         RemoveProgramFolders(programPath, removal);
 }
 
+// A setup killed while its engine runs leaves the lock to this copy: it is
+// let go only once the engine has ended, so that no other setup takes the
+// list the engine writes last for its own, nor clears its own list then.
+static void HoldLockForEngine(HANDLE engine, HANDLE lock)
+{
+    if (lock != 0) {
+        WaitForSingleObject(engine, INFINITE);
+        CloseHandle(lock);
+    }
+    CloseHandle(engine);
+}
+
 int RunRemovalWorker(wchar_t* tail)
 {
     HandOff handOff;
     if (!ReadHandOffTail(tail, &handOff))
         return ERROR_INVALID_PARAMETER;
     HANDLE launcher = (HANDLE)(INT_PTR)handOff.processHandle;
-    if (!NamesAnotherProcess(launcher))
+    HANDLE engine = (HANDLE)(INT_PTR)handOff.engineHandle;
+    if (!NamesAnotherProcess(launcher) || !NamesAnotherProcess(engine))
         return ERROR_INVALID_PARAMETER;
     HANDLE armed = (HANDLE)(INT_PTR)handOff.armedHandle;
     // This is setup's own copy from here on: every way out hands the copy's
     // file on, or it would stay in the temporary folder.
     Removal removal;
     PrepareRemoval(handOff.programPath, &removal);
+    HoldLockForEngine(engine, (HANDLE)(INT_PTR)handOff.lockHandle);
     if (WaitForArmedEnd(launcher, armed))
         RemoveSetup(handOff.programPath, &removal);
     else

@@ -20,7 +20,14 @@ static void ReadTypedTail(const uint8_t* data, size_t size)
     HandOff handOff;
     if (!ReadHandOffTail(tail.data(), &handOff))
         return;
+    const int handles[] = {handOff.processHandle, handOff.armedHandle, handOff.fileHandle,
+                           handOff.engineHandle, handOff.lockHandle};
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < i; ++j)
+            if (handles[i] != 0 && handles[i] == handles[j])
+                abort();
     if (handOff.processHandle <= 0 || handOff.armedHandle <= 0 || handOff.fileHandle <= 0
+        || handOff.engineHandle <= 0 || handOff.lockHandle < 0
         || handOff.programPath < tail.data() || handOff.programPath >= end)
         abort();
     size_t pathLength = UnitLength(handOff.programPath);
@@ -29,29 +36,34 @@ static void ReadTypedTail(const uint8_t* data, size_t size)
         abort();
 }
 
-// Splits the input into three numbers and two paths, writes a hand-off and
+// Splits the input into five numbers and two paths, writes a hand-off and
 // reads it back as the copy would.
 static void RoundTrip(const uint8_t* data, size_t size)
 {
-    if (size < 12)
+    if (size < 20)
         return;
-    int handles[3];
-    memcpy(handles, data, 12);
-    std::vector<Unit> text = UnitsOf(data + 12, size - 12);
+    int handles[5];
+    memcpy(handles, data, 20);
+    std::vector<Unit> text = UnitsOf(data + 20, size - 20);
     auto cut = std::find(text.begin(), text.end(), (Unit)'|');
     if (cut == text.end())
         return;
     std::vector<Unit> copyPath(text.begin(), cut);
     std::vector<Unit> programPath(cut + 1, text.end());
-    bool wellFormed = handles[0] > 0 && handles[1] > 0 && handles[2] > 0
-        && handles[0] != handles[1] && handles[0] != handles[2] && handles[1] != handles[2]
-        && !Holds(copyPath, '"') && !Holds(copyPath, 0)
+    bool wellFormed = handles[4] >= 0;
+    for (int i = 0; i < 5; ++i) {
+        wellFormed = wellFormed && (handles[i] > 0 || i == 4);
+        for (int j = 0; j < i; ++j)
+            wellFormed = wellFormed && (handles[i] == 0 || handles[i] != handles[j]);
+    }
+    wellFormed = wellFormed && !Holds(copyPath, '"') && !Holds(copyPath, 0)
         && !Holds(programPath, '"') && !Holds(programPath, 0) && !programPath.empty()
         && Holds(programPath, '\\') && programPath.size() < PATH_CAPACITY;
     copyPath.push_back(0);
     programPath.push_back(0);
     Unit command[HANDOFF_COMMAND_CAPACITY];
-    HandOff written = {handles[0], handles[1], handles[2], programPath.data()};
+    HandOff written = {handles[0], handles[1], handles[2], handles[3], handles[4],
+                       programPath.data()};
     if (!ComposeHandOffCommand(command, HANDOFF_COMMAND_CAPACITY, copyPath.data(), &written))
         return;
     if (UnitLength(command) >= HANDOFF_COMMAND_CAPACITY)
@@ -62,6 +74,7 @@ static void RoundTrip(const uint8_t* data, size_t size)
     HandOff handOff;
     if (!ReadHandOffTail(tail, &handOff) || handOff.processHandle != handles[0]
         || handOff.armedHandle != handles[1] || handOff.fileHandle != handles[2]
+        || handOff.engineHandle != handles[3] || handOff.lockHandle != handles[4]
         || UnitLength(handOff.programPath) != programPath.size() - 1
         || memcmp(handOff.programPath, programPath.data(), programPath.size() * sizeof(Unit)))
         abort();

@@ -7,8 +7,14 @@
 //   ENGINE_LIST_LINK  a second name for the delete list, made as a hard link
 //   ENGINE_RUN        before the list is written: a command line to start and
 //                     wait for (another package's setup); it gets
-//                     ENGINE_RUN_LIST_FROM as its ENGINE_LIST_FROM and no
-//                     ENGINE_RUN
+//                     ENGINE_RUN_LIST_FROM as its ENGINE_LIST_FROM,
+//                     ENGINE_RUN_EXIT as its ENGINE_EXIT and no ENGINE_RUN;
+//                     with ENGINE_RUN_FRESH set, in a fresh environment of
+//                     the system's and the profile's variables and those
+//                     two alone, as elevation or a scheduled task gives it
+//   ENGINE_LIST_FIRST when set, the list is written before ENGINE_RUN
+//   ENGINE_LIST_LAST  the list is written last, so many milliseconds after
+//                     ENGINE_SLEEP_MS and ENGINE_KILL_SETUP
 //   ENGINE_HOLD_LIST_MS  after the list is written: a process of its own
 //                     keeps it open without delete sharing for so long,
 //                     past this engine's end
@@ -27,6 +33,7 @@
 //                     code 0, as a user or a tool killing setup would
 #include <windows.h>
 #include <tlhelp32.h>
+#include <initializer_list>
 #include <stdio.h>
 #include <stdlib.h>
 #include <wchar.h>
@@ -148,17 +155,57 @@ static void RunAndWait(wchar_t* command)
     CloseHandle(process.hProcess);
 }
 
+// Appends "name=value" and its NUL to an environment block, if set here.
+static wchar_t* PassOn(wchar_t* block, const wchar_t* name, const wchar_t* as)
+{
+    wchar_t value[1024];
+    if (!Setting(name, value, 1024))
+        return block;
+    return block + swprintf(block, 2048, L"%ls=%ls", as, value) + 1;
+}
+
+// What elevation, a scheduled task or another account gives a program: the
+// system's and the profile's variables, none of its starter's own.
+static void RunFresh(wchar_t* command)
+{
+    static wchar_t block[32768];
+    wchar_t* end = block;
+    for (const wchar_t* name : {L"SystemRoot", L"SystemDrive", L"windir", L"TEMP", L"TMP",
+                                L"USERPROFILE", L"PATH", L"ComSpec"})
+        end = PassOn(end, name, name);
+    end = PassOn(end, L"ENGINE_RUN_LIST_FROM", L"ENGINE_LIST_FROM");
+    end = PassOn(end, L"ENGINE_RUN_EXIT", L"ENGINE_EXIT");
+    *end = 0;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    if (!CreateProcessW(0, command, 0, 0, FALSE, CREATE_UNICODE_ENVIRONMENT, block, 0, &startup,
+                        &process))
+        return;
+    WaitForSingleObject(process.hProcess, 60000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
 static void RunNested(const wchar_t* command)
 {
     static wchar_t line[2048];
     wcsncpy(line, command, 2047);
-    wchar_t list[1024], own[1024];
+    wchar_t fresh[8];
+    if (Setting(L"ENGINE_RUN_FRESH", fresh, 8)) {
+        RunFresh(line);
+        return;
+    }
+    wchar_t list[1024], own[1024], exit[64], ownExit[64];
     const wchar_t* ownList = Setting(L"ENGINE_LIST_FROM", own, 1024);
+    const wchar_t* ownCode = Setting(L"ENGINE_EXIT", ownExit, 64);
     SetEnvironmentVariableW(L"ENGINE_RUN", 0);
     SetEnvironmentVariableW(L"ENGINE_LIST_FROM",
                             Setting(L"ENGINE_RUN_LIST_FROM", list, 1024));
+    SetEnvironmentVariableW(L"ENGINE_EXIT", Setting(L"ENGINE_RUN_EXIT", exit, 64));
     RunAndWait(line);
     SetEnvironmentVariableW(L"ENGINE_LIST_FROM", ownList);
+    SetEnvironmentVariableW(L"ENGINE_EXIT", ownCode);
 }
 
 // A holder of its own, so that the list stays held after this engine ends.
@@ -188,6 +235,25 @@ static void HoldListAfterEnd(const wchar_t* list, const wchar_t* milliseconds)
         Sleep(10);
 }
 
+// The delete list the engine leaves in the temporary folder, if it is told
+// to leave one.
+static void WriteList()
+{
+    wchar_t from[1024];
+    if (!Setting(L"ENGINE_LIST_FROM", from, 1024))
+        return;
+    wchar_t list[MAX_PATH + 64];
+    GetTempPathW(MAX_PATH, list);
+    wcscat(list, L"quarn_install_delete_list.txt");
+    CopyFileW(from, list, FALSE);
+    wchar_t link[1024];
+    if (Setting(L"ENGINE_LIST_LINK", link, 1024))
+        CreateHardLinkW(link, list, 0);
+    wchar_t hold[64];
+    if (Setting(L"ENGINE_HOLD_LIST_MS", hold, 64))
+        HoldListAfterEnd(list, hold);
+}
+
 int main()
 {
     wchar_t value[1024];
@@ -199,20 +265,15 @@ int main()
         if (Setting(L"ENGINE_SEE_COPY", see, 8))
             RecordCopy(record);
     }
+    wchar_t first[8], last[16];
+    bool listFirst = Setting(L"ENGINE_LIST_FIRST", first, 8) != 0;
+    bool listLast = Setting(L"ENGINE_LIST_LAST", last, 16) != 0;
+    if (listFirst)
+        WriteList();
     if (const wchar_t* nested = Setting(L"ENGINE_RUN", value, 1024))
         RunNested(nested);
-    if (const wchar_t* from = Setting(L"ENGINE_LIST_FROM", value, 1024)) {
-        wchar_t list[MAX_PATH + 64];
-        GetTempPathW(MAX_PATH, list);
-        wcscat(list, L"quarn_install_delete_list.txt");
-        CopyFileW(from, list, FALSE);
-        wchar_t link[1024];
-        if (Setting(L"ENGINE_LIST_LINK", link, 1024))
-            CreateHardLinkW(link, list, 0);
-        wchar_t hold[64];
-        if (Setting(L"ENGINE_HOLD_LIST_MS", hold, 64))
-            HoldListAfterEnd(list, hold);
-    }
+    if (!listFirst && !listLast)
+        WriteList();
     if (const wchar_t* go = Setting(L"ENGINE_PAUSE_FOR", value, 1024)) {
         wchar_t ready[1100];
         swprintf(ready, 1100, L"%ls.ready", go);
@@ -230,6 +291,10 @@ int main()
         HANDLE parent = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, FindParent());
         TerminateProcess(parent, 0);
         WaitForSingleObject(parent, 5000);
+    }
+    if (listLast) {
+        Sleep(_wtoi(last));
+        WriteList();
     }
     if (Setting(L"ENGINE_CRASH", value, 1024)) {
         // A real access violation, ended without the system's crash dialog:

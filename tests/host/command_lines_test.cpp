@@ -56,10 +56,10 @@ TEST(HandOffCommand, QuotesBothPathsAndCarriesTheHandles)
 {
     Unit command[HANDOFF_COMMAND_CAPACITY];
     Unit program[] = u"C:\\Apps\\Tool\\setup.exe";
-    HandOff handOff = {124, 128, 132, program};
+    HandOff handOff = {124, 128, 132, 136, 0, program};
     ASSERT_TRUE(ComposeHandOffCommand(command, HANDOFF_COMMAND_CAPACITY, u"C:\\Temp dir\\Del1A.tmp",
                                       &handOff));
-    EXPECT_EQ(u"\"C:\\Temp dir\\Del1A.tmp\" 124 128 132 \"C:\\Apps\\Tool\\setup.exe\"",
+    EXPECT_EQ(u"\"C:\\Temp dir\\Del1A.tmp\" 124 128 132 136 0 \"C:\\Apps\\Tool\\setup.exe\"",
               std::u16string(command));
 
     std::u16string longPath = u"C:\\" + std::u16string(255, u'p');
@@ -74,7 +74,7 @@ TEST(HandOffTail, ReadsWhatTheHandOffWrote)
     for (const std::u16string& folder : folders) {
         std::u16string program = folder + u"\\setup.exe";
         Unit command[HANDOFF_COMMAND_CAPACITY];
-        HandOff written = {1234, 7, 2147483647, &program[0]};
+        HandOff written = {1234, 7, 2147483647, 12, 16, &program[0]};
         ASSERT_TRUE(ComposeHandOffCommand(command, HANDOFF_COMMAND_CAPACITY,
                                           u"C:\\Темп ü\\Del1.tmp", &written));
         // The copy's start-up skips its own quoted name and the blank.
@@ -83,6 +83,8 @@ TEST(HandOffTail, ReadsWhatTheHandOffWrote)
         EXPECT_EQ(1234, handOff.processHandle);
         EXPECT_EQ(7, handOff.armedHandle);
         EXPECT_EQ(2147483647, handOff.fileHandle);
+        EXPECT_EQ(12, handOff.engineHandle);
+        EXPECT_EQ(16, handOff.lockHandle);
         EXPECT_EQ(Utf8(program), Utf8(handOff.programPath));
     }
 }
@@ -92,24 +94,28 @@ TEST(HandOffTail, RefusesMalformedTails)
     const std::u16string cases[] = {
         u"12",                       // no blank after the number
         u"/?",
-        u"7 \"C:\\A\\setup.exe\"",     // one handle only
-        u"7 8 \"C:\\A\\setup.exe\"",   // two handles
-        u"7 8 9 C:\\A\\setup.exe",       // no quotes
-        u"7 8 9 \"C:\\A\\setup.exe",     // one quote
-        u"7 8 9  \"C:\\A\\setup.exe\"",  // two blanks
-        u"7 8 9 \"\"",                // empty path
-        u"7 8 9 \"x\"",               // no backslash
+        u"7 \"C:\\A\\setup.exe\"",           // one handle only
+        u"7 8 9 10 \"C:\\A\\setup.exe\"",    // four handles
+        u"7 8 9 10 11 C:\\A\\setup.exe",       // no quotes
+        u"7 8 9 10 11 \"C:\\A\\setup.exe",     // one quote
+        u"7 8 9 10 11  \"C:\\A\\setup.exe\"",  // two blanks
+        u"7 8 9 10 11 \"\"",                // empty path
+        u"7 8 9 10 11 \"x\"",               // no backslash
         u"",
-        u"0 8 9 \"C:\\A\\setup.exe\"",          // no handle
-        u"7 0 9 \"C:\\A\\setup.exe\"",
-        u"7 8 0 \"C:\\A\\setup.exe\"",
-        u"4294967295 8 9 \"C:\\A\\setup.exe\"", // wraps to -1: this process itself
-        u"7 -2 9 \"C:\\A\\setup.exe\"",         // this thread
-        u"７ 8 9 \"C:\\A\\setup.exe\"",          // a full-width digit is no digit
-        u"7 7 9 \"C:\\A\\setup.exe\"",         // one handle in two roles
-        u"7 8 7 \"C:\\A\\setup.exe\"",
-        u"7 8 8 \"C:\\A\\setup.exe\"",
-        u"7 8 9 \"C:\\" + std::u16string(260, u'p') + u"\"",
+        u"0 8 9 10 11 \"C:\\A\\setup.exe\"",          // no handle
+        u"7 0 9 10 11 \"C:\\A\\setup.exe\"",
+        u"7 8 0 10 11 \"C:\\A\\setup.exe\"",
+        u"7 8 9 0 11 \"C:\\A\\setup.exe\"",           // no engine
+        u"4294967295 8 9 10 11 \"C:\\A\\setup.exe\"", // wraps to -1: this process itself
+        u"7 -2 9 10 11 \"C:\\A\\setup.exe\"",         // this thread
+        u"7 8 9 10 -1 \"C:\\A\\setup.exe\"",
+        u"７ 8 9 10 11 \"C:\\A\\setup.exe\"",          // a full-width digit is no digit
+        u"7 7 9 10 11 \"C:\\A\\setup.exe\"",         // one handle in two roles
+        u"7 8 7 10 11 \"C:\\A\\setup.exe\"",
+        u"7 8 8 10 11 \"C:\\A\\setup.exe\"",
+        u"7 8 9 7 11 \"C:\\A\\setup.exe\"",
+        u"7 8 9 10 10 \"C:\\A\\setup.exe\"",
+        u"7 8 9 10 11 \"C:\\" + std::u16string(260, u'p') + u"\"",
     };
     for (const std::u16string& c : cases) {
         std::u16string tail = c;
@@ -121,12 +127,13 @@ TEST(HandOffTail, RefusesMalformedTails)
 TEST(HandOffTail, TakesTheNumbersAsTheyCome)
 {
     // Wraps to -350287150 in 32 bits: no handle. 2^32 + 1 wraps to 1.
-    std::u16string tail = u"12345678901234567890 8 9 \"C:\\A\\setup.exe\" tail";
+    std::u16string tail = u"12345678901234567890 8 9 10 0 \"C:\\A\\setup.exe\" tail";
     HandOff handOff;
     ASSERT_FALSE(ReadHandOffTail(&tail[0], &handOff));
-    tail = u"4294967297 8 9 \"C:\\A\\setup.exe\" tail";
+    tail = u"4294967297 8 9 10 0 \"C:\\A\\setup.exe\" tail";
     ASSERT_TRUE(ReadHandOffTail(&tail[0], &handOff));
     EXPECT_EQ(1, handOff.processHandle);
+    EXPECT_EQ(0, handOff.lockHandle);  // no lock
     EXPECT_EQ(u"C:\\A\\setup.exe", std::u16string(handOff.programPath));
 }
 

@@ -212,22 +212,47 @@ TEST(DeleteList, TellsAListOfValidUtf8WithoutAMarkInAnyPieces)
         }
 }
 
-TEST(DeleteList, ReadsAnUnmarkedListAsUtf8OrAnsiAndRefusesAnsiWhereSetupsPathDoesNotFit)
+TEST(DeleteList, ReadsAnUnmarkedListAsUtf8OrAsSomeEightBitCodePage)
 {
-    const struct { bool marked, validUtf8, nonAscii, pathFits; ListReading reading; } cases[] = {
-        {true, false, true, false, READ_AS_MARKED},
-        {true, true, true, true, READ_AS_MARKED},
-        {false, true, true, true, READ_UTF8},
-        {false, true, true, false, READ_UTF8},
-        // Plain ASCII may still be a look-alike of a name the code page lacks.
-        {false, true, false, true, READ_ANSI},
-        {false, true, false, false, REFUSE_ANSI},
-        {false, false, true, true, READ_ANSI},
-        {false, false, true, false, REFUSE_ANSI},
+    const struct { bool marked, validUtf8, nonAscii; ListReading reading; } cases[] = {
+        {true, false, true, READ_AS_MARKED},
+        {true, true, true, READ_AS_MARKED},
+        {false, true, true, READ_UTF8},
+        // Plain ASCII may still be a look-alike of a name the code page lacks:
+        // its lines are judged one by one.
+        {false, true, false, READ_ANSI},
+        {false, false, true, READ_ANSI},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.reading, ChooseListReading(c.marked, c.validUtf8, c.nonAscii, c.pathFits))
-            << c.marked << c.validUtf8 << c.nonAscii << c.pathFits;
+        EXPECT_EQ(c.reading, ChooseListReading(c.marked, c.validUtf8, c.nonAscii))
+            << c.marked << c.validUtf8 << c.nonAscii;
+}
+
+TEST(DeleteList, TellsRelativeLinesAndLinesInsideSetupsFolder)
+{
+    const struct { const char16_t* path; bool relative; } relatives[] = {
+        {u"run.exe", true}, {u"docs\\a.txt", true}, {u"..\\x", true}, {u".", true},
+        {u"C:\\x", false}, {u"C:x", false}, {u"\\x", false}, {u"\\\\server\\share\\x", false},
+        {u"/x", false}, {u"", false},
+    };
+    for (const auto& c : relatives)
+        EXPECT_EQ(c.relative, IsRelativeListPath(c.path)) << Utf8(c.path);
+    const char16_t* folder = u"C:\\Pk\\\u00c4rger \u00dc\\";
+    const struct { const char16_t* path; bool inside; } insides[] = {
+        {u"C:\\Pk\\\u00c4rger \u00dc\\run.exe", true},
+        {u"c:\\pK\\\u00c4RGER \u00dc\\docs\\a.txt", true},  // ASCII letters in any case
+        {u"C:\\Pk\\\u00c4rger \u00dc\\", false},              // the folder itself
+        {u"C:\\Pk\\\u00c4rger \u00dcx\\run.exe", false},
+        {u"C:\\Pk\\\u017drger \u0161\\run.exe", false},        // the OEM look-alike
+        {u"C:\\Pk\\\u00e4rger \u00dc\\run.exe", false},        // only ASCII folds
+        {u"C:\\Pk", false},
+    };
+    for (const auto& c : insides)
+        EXPECT_EQ(c.inside, IsInsideFolder(c.path, folder)) << Utf8(c.path);
+    const unsigned char ascii[] = "C:\\Lodz\\a.txt";
+    const unsigned char latin[] = "C:\\\x8erger\\a.txt";
+    EXPECT_TRUE(IsPlainAscii(ascii, sizeof ascii - 1));
+    EXPECT_FALSE(IsPlainAscii(latin, sizeof latin - 1));
 }
 
 TEST(DeleteList, ACarriageReturnIsOnlyTheUnitU000D)

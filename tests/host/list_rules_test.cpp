@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <string>
 #include <vector>
 #include "setup/list/list_rules.h"
 
@@ -157,6 +158,40 @@ TEST(ListRules, SystemReadsItsPrivateFolderFirstWhenItIsAnotherFolder)
     for (const auto& c : cases)
         EXPECT_EQ(c.folders, ChooseListFolders(c.system, c.privateNamed, c.same))
             << c.system << c.privateNamed << c.same;
+}
+
+TEST(ListRules, SystemsFoldersComeInOrderAndOneFolderIsReadOnce)
+{
+    const char16_t* PRIVATE = u"C:\\Windows\\SystemTemp\\";
+    const char16_t* TEMP = u"C:\\Windows\\Temp\\";
+    const struct { bool system; const char16_t* privateFolder; const char16_t* temp; bool same;
+                   std::vector<std::u16string> folders; } cases[] = {
+        {true, PRIVATE, TEMP, false, {PRIVATE, TEMP}},
+        {true, PRIVATE, TEMP, true, {TEMP}},        // one folder under two names
+        {true, nullptr, TEMP, false, {TEMP}},       // a system without GetTempPath2W
+        {false, PRIVATE, TEMP, false, {TEMP}},      // elevated or plain: its own folder
+        {true, PRIVATE, nullptr, false, {}},        // no temporary folder at all
+    };
+    for (const auto& c : cases) {
+        Unit folders[2][PATH_CAPACITY];
+        unsigned count = ComposeListFolders(c.system, c.privateFolder, c.temp, c.same, folders);
+        std::vector<std::u16string> got(folders, folders + count);
+        EXPECT_EQ(c.folders, got) << c.system << c.same;
+    }
+}
+
+TEST(ListRules, An8BitLineIsHonouredInsideSetupsFolderOrInASCIIFromAPathThatFits)
+{
+    const struct { const char* name; bool inside, ascii, pathFits, honoured; } cases[] = {
+        {"inside, any letters", true, false, false, true},
+        {"inside, ASCII", true, true, false, true},
+        {"outside, ASCII, setup's path fits", false, true, true, true},
+        {"outside, ASCII look-alike from a folder that does not fit", false, true, false, false},
+        {"outside, letters beyond ASCII", false, false, true, false},
+        {"outside, nothing fits", false, false, false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.honoured, MayHonourAnsiLine(c.inside, c.ascii, c.pathFits)) << c.name;
 }
 
 }  // namespace

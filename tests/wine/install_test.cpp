@@ -386,7 +386,7 @@ TEST(Log, SaysWhatBecameOfEachLineAndOfSetup)
     std::string tail = "command tail: " + copy[1].substr(14, copy[1].find('"') - 14) + "\""
         + package.folder + "\\setup.exe\"";
     EXPECT_TRUE(std::regex_match(copy[1].substr(14, copy[1].find('"') - 14),
-                                 std::regex("[0-9]+ [0-9]+ [0-9]+ ")))
+                                 std::regex("[0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9]+ ")))
         << copy[1];
     const std::vector<std::string> copyExpected = {
         "program: " + copyPath,
@@ -461,6 +461,14 @@ bool WaitFor(const std::function<bool()>& done)
 struct OverlapCase {
     const char* name;
     std::string secondExit;
+    // What the second setup's environment says; a marker of an earlier
+    // round's lock exempted it from waiting.
+    std::string marker;
+    // How long a file the first engine lists is held once it has ended: the
+    // first setup's list pass then lasts that long, and a lock let go
+    // before that pass is done lets the second setup's engine find the
+    // first's list still open, and its own list unwritten.
+    int holdMs;
 };
 
 class TwoSetups : public ::testing::TestWithParam<OverlapCase> {};
@@ -475,14 +483,19 @@ TEST_P(TwoSetups, NeverActOnEachOthersList)
     std::string gate = FreshFolder(std::string("overlap_gate_") + c.name) + "\\go";
     Launch a = StartSetup(first, "");
     Launch b = StartSetup(second, "", c.secondExit);
+    std::string held = first.root + "\\data\\held.txt";
+    WriteFile(HostPath(held), "x");
     for (auto [launch, package] : {std::pair{&a, &first}, std::pair{&b, &second}}) {
         WriteFile(HostPath(package->root + "\\data\\listed.txt"), "x");
         GiveEngineList(*launch, *package,
-                       package->folder + "\\run.exe\r\n" + package->root + "\\data\\listed.txt\r\n");
+                       package->folder + "\\run.exe\r\n" + package->root + "\\data\\listed.txt\r\n"
+                           + (launch == &a ? held + "\r\n" : ""));
         launch->env.push_back({"SETUP_LOG", package->root + "\\setup.log"});
     }
     a.env.push_back({"ENGINE_PAUSE_FOR", gate});
     b.env[0].second = b.env[1].second = first.temp;  // its TMP and TEMP
+    if (!c.marker.empty())
+        b.env.push_back({"QUARN_SETUP_LIST_LOCK", c.marker});
     Outcome firstOutcome, secondOutcome;
     std::thread firstRun([&] { firstOutcome = RunProgram(a); });
     ASSERT_TRUE(WaitFor([&] { return fs::exists(HostPath(gate + ".ready")); }));
@@ -490,6 +503,8 @@ TEST_P(TwoSetups, NeverActOnEachOthersList)
     bool waited = WaitFor([&] {
         return ReadFile(HostPath(second.root + "\\setup.log")).find("waiting for") != std::string::npos;
     });
+    if (c.holdMs > 0)
+        HoldFile(held, c.holdMs);
     WriteFile(HostPath(gate), "");
     firstRun.join();
     secondRun.join();
@@ -533,8 +548,10 @@ TEST_P(TwoSetups, NeverActOnEachOthersList)
 }
 
 const OverlapCase OVERLAP_CASES[] = {
-    {"second_fails", "5"},
-    {"both_succeed", "0"},
+    {"second_fails", "5", "", 0},
+    {"both_succeed", "0", "", 0},
+    {"second_carries_a_stale_marker", "0", "4242", 0},
+    {"first_pass_is_slow", "0", "", 1000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lock, TwoSetups, ::testing::ValuesIn(OVERLAP_CASES),
@@ -558,6 +575,121 @@ TEST(NestedSetup, FinishesAndBothPackagesAreRemoved)
     EXPECT_LT(outcome.endedAfter, 20000);
     EXPECT_EQ(Entries({"list.txt", "record.txt", "tmp/"}), ListTree(HostPath(outer.root)));
     EXPECT_EQ(Entries({"list.txt", "tmp/"}), ListTree(HostPath(inner.root)));
+}
+
+// The outer engine has written its list already, and starts the inner
+// setup as elevation or a scheduled task would: in a fresh environment.
+// The inner setup knows it was started by the lock's holder from the chain
+// of its parents, sets the outer list aside while its own engine runs, and
+// puts it back.
+TEST(NestedSetup, StartedInAFreshEnvironmentNeitherWaitsNorMissesAList)
+{
+    Package outer = MakePackage("nested_fresh_outer");
+    Package inner = MakePackage("nested_fresh_inner");
+    WriteFile(HostPath(outer.root + "\\data.txt"), "outer");
+    WriteFile(HostPath(inner.root + "\\data.txt"), "inner");
+    Launch launch = StartSetup(outer, "");
+    GiveEngineList(launch, outer, outer.folder + "\\run.exe\r\n" + outer.root + "\\data.txt\r\n");
+    WriteFile(HostPath(inner.root + "\\list.txt"),
+              inner.folder + "\\run.exe\r\n" + inner.root + "\\data.txt\r\n");
+    launch.env.push_back({"ENGINE_LIST_FIRST", "1"});
+    launch.env.push_back({"ENGINE_RUN", "\"" + inner.folder + "\\setup.exe\" +/S"});
+    launch.env.push_back({"ENGINE_RUN_FRESH", "1"});
+    launch.env.push_back({"ENGINE_RUN_LIST_FROM", inner.root + "\\list.txt"});
+    Outcome outcome = RunProgram(launch);
+    ASSERT_FALSE(outcome.timedOut) << outcome.output;
+    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_LT(outcome.endedAfter, 20000);
+    EXPECT_EQ(Entries({"list.txt", "record.txt", "tmp/"}), ListTree(HostPath(outer.root)));
+    EXPECT_EQ(Entries({"list.txt", "tmp/"}), ListTree(HostPath(inner.root)));
+}
+
+// A prerequisite whose engine fails leaves what it listed; the outer
+// setup, whose engine wrote no list, must not honour the failed one's.
+TEST(NestedSetup, WhoseEngineFailsLeavesWhatItListed)
+{
+    Package outer = MakePackage("nested_failing_outer");
+    Package inner = MakePackage("nested_failing_inner");
+    WriteFile(HostPath(inner.root + "\\data.txt"), "inner");
+    Launch launch = StartSetup(outer, "");
+    WriteFile(HostPath(inner.root + "\\list.txt"), inner.root + "\\data.txt\r\n");
+    launch.env.push_back({"ENGINE_RUN", "\"" + inner.folder + "\\setup.exe\""});
+    launch.env.push_back({"ENGINE_RUN_LIST_FROM", inner.root + "\\list.txt"});
+    launch.env.push_back({"ENGINE_RUN_EXIT", "5"});
+    Outcome outcome = RunProgram(launch);
+    ASSERT_FALSE(outcome.timedOut) << outcome.output;
+    EXPECT_EQ(std::vector<Box>{FAILED_BOX}, outcome.boxes) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ(Entries({"Apps/", "Apps/Tool/", "Apps/Tool/run.exe", "Apps/Tool/setup.exe",
+                       "data.txt", "list.txt", "tmp/"}),
+              ListTree(HostPath(inner.root)));
+}
+
+// A deployment tool that kills setup on a time-out leaves its engine
+// running. The next package's setup must wait for that engine: the list it
+// writes late is never taken for the next one's.
+TEST(KilledSetup, KeepsOthersFromTheListItsEngineWritesLate)
+{
+    Package first = MakePackage("orphan_first");
+    Package second = MakePackage("orphan_second");
+    for (const Package* package : {&first, &second})
+        WriteFile(HostPath(package->root + "\\data.txt"), "data");
+    Launch a = StartSetup(first, "");
+    GiveEngineList(a, first, first.folder + "\\run.exe\r\n" + first.root + "\\data.txt\r\n");
+    a.env.push_back({"ENGINE_KILL_SETUP", "1"});
+    a.env.push_back({"ENGINE_LIST_LAST", "1500"});
+    a.env.push_back({"ENGINE_SEE_COPY", "1"});
+    a.env.push_back({"SETUP_LOG", first.root + "\\setup.log"});
+    a.tree = false;
+    Launch b = StartSetup(second, "");
+    GiveEngineList(b, second, second.folder + "\\run.exe\r\n" + second.root + "\\data.txt\r\n");
+    b.env[0].second = b.env[1].second = first.temp;  // its TMP and TEMP
+    b.env.push_back({"ENGINE_SLEEP_MS", "3000"});
+    Outcome killed = RunProgram(a);
+    ASSERT_FALSE(killed.timedOut) << killed.output;
+    Outcome outcome = RunProgram(b);
+    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    // The second package is gone; nothing of the first went, its list
+    // went unread.
+    EXPECT_EQ(Entries({"list.txt", "record.txt", "tmp/"}), ListTree(HostPath(second.root)));
+    EXPECT_EQ(Entries({"Apps/", "Apps/Tool/", "Apps/Tool/run.exe", "Apps/Tool/setup.exe",
+                       "data.txt", "list.txt", "record.txt", "setup.log", "tmp/"}),
+              ListTree(HostPath(first.root)))
+        << ReadFile(HostPath(first.root + "\\setup.log"));
+}
+
+// The system's text for ERROR_INSTALL_ALREADY_RUNNING, as Wine has it.
+const std::string ALREADY_RUNNING_TEXT = "Installation already running.";
+
+// A double click too many: the second setup of the same package does not
+// wait for the first to remove its engine, and says so in the system's
+// words with the code deployment tools retry on.
+TEST(SamePackage, StartedTwiceAtOnceInstallsOnce)
+{
+    Package package = MakePackage("started_twice");
+    std::string gate = package.root + "\\go";
+    Launch first = StartSetup(package, "");
+    GiveEngineList(first, package, package.folder + "\\run.exe\r\n");
+    first.env.push_back({"ENGINE_PAUSE_FOR", gate});
+    Launch second = StartSetup(package, "");
+    Outcome firstOutcome, secondOutcome;
+    std::thread firstRun([&] { firstOutcome = RunProgram(first); });
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(HostPath(gate + ".ready")); }));
+    secondOutcome = RunProgram(second);
+    WriteFile(HostPath(gate), "");
+    firstRun.join();
+    EXPECT_TRUE(firstOutcome.boxes.empty()) << firstOutcome.output;
+    EXPECT_EQ(0, firstOutcome.exitCode);
+    EXPECT_EQ(1618, secondOutcome.exitCode) << secondOutcome.output;
+    ASSERT_EQ(1u, secondOutcome.boxes.size()) << secondOutcome.output;
+    EXPECT_EQ("Setup Failure", secondOutcome.boxes[0].caption);
+    EXPECT_EQ(ALREADY_RUNNING_TEXT, secondOutcome.boxes[0].text);
+    // One engine ran; the package is gone.
+    EXPECT_EQ(Record("run.exe --install ", package.folder), ReadFile(HostPath(package.record)));
+    EXPECT_EQ(Entries({"go", "go.ready", "list.txt", "record.txt", "tmp/"}),
+              ListTree(HostPath(package.root)));
 }
 
 TEST(DeleteList, HeldForAMomentAfterTheEngineEndsIsStillHonoured)

@@ -132,6 +132,57 @@ TEST(PlantedList, HeldOpenBeforeTheEngineIsNotHonouredAfterIt)
     EXPECT_TRUE(fs::exists(HostPath(ListPath(package))));
 }
 
+std::string LockPath(const Package& package)
+{
+    return package.temp + "\\quarn_install_delete_list.lock";
+}
+
+// Anyone who may write the temporary folder may put a file at the lock's
+// name, a hard link to another of their files among them: it is never
+// written nor truncated, never waited for, and the package still goes.
+TEST(PlantedLock, AHardLinkAtItsNameKeepsItsTargetsBytes)
+{
+    Package package = MakePackage("lock_hard_link");
+    fs::path target = HostPath(package.root + "\\precious.txt");
+    WriteFile(target, "precious bytes");
+    fs::create_hard_link(target, HostPath(LockPath(package)));
+    Launch launch = StartListing(package);
+    launch.env.push_back({"SETUP_LOG", package.root + "\\setup.log"});
+    Outcome outcome = RunProgram(launch);
+    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ("precious bytes", ReadFile(target));
+    EXPECT_EQ("precious bytes", ReadFile(HostPath(LockPath(package))));
+    EXPECT_FALSE(fs::exists(HostPath(package.root + "\\data.txt")));
+    EXPECT_FALSE(fs::exists(HostPath(package.folder)));
+    EXPECT_NE(std::string::npos,
+              ReadFile(HostPath(package.root + "\\setup.log"))
+                  .find("delete list lock made or linked by an untrusted account: going on "
+                        "without it"));
+}
+
+// A lock another account made and holds open: a plain user must not keep
+// a setup waiting. (Wine reads a file of another Unix owner as owned by
+// an account setup does not trust.)
+TEST(PlantedLock, MadeAndHeldByAnotherAccountIsNotWaitedFor)
+{
+    Package package = MakePackage("lock_foreign");
+    WriteFile(HostPath(LockPath(package)), "");
+    ASSERT_EQ(0, chown(HostPath(LockPath(package)).c_str(), 65534, 65534));
+    HoldFile(LockPath(package), 30000);
+    Launch launch = StartListing(package);
+    launch.env.push_back({"SETUP_LOG", package.root + "\\setup.log"});
+    Outcome outcome = RunProgram(launch);
+    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_LT(outcome.endedAfter, 10000);
+    EXPECT_FALSE(fs::exists(HostPath(package.root + "\\data.txt")));
+    EXPECT_FALSE(fs::exists(HostPath(package.folder)));
+    EXPECT_NE(std::string::npos,
+              ReadFile(HostPath(package.root + "\\setup.log"))
+                  .find("delete list lock made or linked by an untrusted account"));
+}
+
 // On Windows a plain start of an engine whose manifest asks for
 // administrator rights is refused with "elevation required" (740), and setup
 // goes through the shell's elevation instead (its arguments are checked on

@@ -89,9 +89,11 @@ const std::set<std::string> LIST_FILES = {"Grüße.txt", "Пакет.txt", "中�
 
 
 const ListCase LIST_CASES[] = {
-    // ANSI, as lists always were: letters of the code page only.
+    // ANSI, as lists always were: outside setup's folder, only plain ASCII
+    // lines are honoured, since the letters beyond it may have been the
+    // console's OEM code page.
     {"ansi", Ansi("{data}\\Grüße.txt\n{data}\\b.txt"),
-     {"a\xef\xbf\xbd.txt", "Пакет.txt", "中文.txt", "😀.txt"}},
+     {"a\xef\xbf\xbd.txt", "Grüße.txt", "Пакет.txt", "中文.txt", "😀.txt"}},
     // A carriage return before a line feed ends the line with it.
     {"utf8", UTF8_MARK + "{data}\\Пакет.txt\n{data}\\中文.txt\r\n{data}\\😀.txt\n",
      {"Grüße.txt", "a\xef\xbf\xbd.txt", "b.txt"}},
@@ -107,7 +109,7 @@ const ListCase LIST_CASES[] = {
      {"Grüße.txt", "a\xef\xbf\xbd.txt", "中文.txt", "😀.txt"}},
     // One letter of the code page that is no UTF-8 makes it ANSI text.
     {"ansi_with_a_utf8_lookalike", Ansi("{data}\\Grüße.txt\n") + "{data}\\Пакет.txt\n",
-     {"a\xef\xbf\xbd.txt", "Пакет.txt", "中文.txt", "😀.txt", "b.txt"}},
+     {"a\xef\xbf\xbd.txt", "Grüße.txt", "Пакет.txt", "中文.txt", "😀.txt", "b.txt"}},
 };
 
 class ListEncodings : public ::testing::TestWithParam<ListCase> {};
@@ -151,29 +153,77 @@ TEST(ListEncodings, AUtf16NameEndingInALetterWithACarriageReturnByteKeepsIt)
     EXPECT_EQ(Entries({"x", "y"}), ListTree(HostPath(data)));
 }
 
-// An engine in a folder the code page cannot hold writes its names with
-// the system's look-alikes: "Łódź" becomes "Lódz", another folder.
-TEST(ListEncodings, AnAnsiListFromAFolderTheCodePageCannotHoldDeletesNothing)
+// A list in some 8-bit code page is read line by line: a line inside
+// setup's own folder is honoured, one elsewhere only in plain ASCII from a
+// folder the ANSI code page holds. Each case's package lies in its folder,
+// beside a look-alike folder with another package's files.
+struct EightBitCase {
+    const char* name;
+    const char* folder;     // the package's folder below the case's root (UTF-8)
+    const char* lookalike;  // what the engine's names turn into (UTF-8)
+    std::string list;       // "{package}", "{lookalike}": the two folders (UTF-8)
+    bool ansi;              // the list is written in the ANSI code page, else as it stands
+    std::set<std::string> packageLeft;
+    std::string logged;     // a line the log must hold
+};
+
+const std::set<std::string> ALL_LEFT = {"readme.txt", "run.exe", "setup.exe"};
+const std::string REFUSED = "line refused: an 8-bit list names it outside setup's folder";
+
+const EightBitCase EIGHT_BIT_CASES[] = {
+    // "Łódź" turns into "Lódz": letters of the code page, but not plain ASCII.
+    {"lookalike", "Łódź", "Lódz", "{lookalike}\\run.exe\r\n{lookalike}\\readme.txt\r\n", true,
+     ALL_LEFT, REFUSED},
+    // "Łodź" turns into plain ASCII "Lodz", which the code page holds too.
+    {"ascii_lookalike", "Łodź", "Lodz", "{lookalike}\\run.exe\r\n{lookalike}\\readme.txt\r\n",
+     false, ALL_LEFT, REFUSED},
+    // "echo %~dp0run.exe > list" in a batch engine writes the console's OEM
+    // code page (850 here): "Ärger Ü" is read as "Žrger š" in code page 1252.
+    {"oem", "Ärger Ü", "Žrger š", "C:\\list_8bit_oem\\\x8erger \x9a\\run.exe\r\n", false,
+     ALL_LEFT, REFUSED},
+    // Relative lines name files in setup's own folder, whatever its name.
+    {"relative_from_cyrillic", "Пакет", "Pa", "run.exe\r\nreadme.txt\r\n", false, {},
+     "deleted: "},
+    // Absolute lines inside setup's folder, in letters of the code page.
+    {"inside", "Grüße", "Grusse", "{package}\\run.exe\r\n{package}\\readme.txt\r\n", true, {},
+     "deleted: "},
+};
+
+class EightBitLists : public ::testing::TestWithParam<EightBitCase> {};
+
+TEST_P(EightBitLists, HonourOnlyWhatTheirLettersCannotHaveChanged)
 {
-    Package package = MakePackage("list_lookalike", "Łódź\\App");
-    std::string lookalike = package.root + "\\Lódz\\App";
+    const EightBitCase& c = GetParam();
+    Package package = MakePackage(std::string("list_8bit_") + c.name, c.folder);
+    WriteFile(HostPath(package.folder + "\\readme.txt"), "this package");
+    std::string lookalike = package.root + "\\" + c.lookalike;
     WriteFile(HostPath(lookalike + "\\run.exe"), "another package");
     WriteFile(HostPath(lookalike + "\\readme.txt"), "another package");
     Launch launch = StartSetup(package, "");
     std::string log = package.root + "\\setup.log";
     launch.env.push_back({"SETUP_LOG", log});
-    GiveEngineList(launch, package,
-                   Ansi(lookalike + "\\run.exe\r\n" + lookalike + "\\readme.txt\r\n"));
+    std::string list = c.list;
+    for (auto [marker, folder] : {std::pair<std::string, std::string>{"{package}", package.folder},
+                                  {"{lookalike}", lookalike}})
+        for (size_t at; (at = list.find(marker)) != std::string::npos;)
+            list.replace(at, marker.size(), folder);
+    GiveEngineList(launch, package, c.ansi ? Ansi(list) : list);
     Outcome outcome = RunProgram(launch);
     EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
     EXPECT_EQ(0, outcome.exitCode);
     EXPECT_EQ(Entries({"readme.txt", "run.exe"}), ListTree(HostPath(lookalike)));
-    EXPECT_TRUE(fs::exists(HostPath(package.folder + "\\run.exe")));
-    EXPECT_NE(std::string::npos, ReadFile(HostPath(log)).find(
-        "delete list refused: ANSI, and setup's path has letters the code page lacks; write "
-        "the list with a byte order mark"))
-        << ReadFile(HostPath(log));
+    std::set<std::string> left = fs::exists(HostPath(package.folder))
+        ? ListTree(HostPath(package.folder))
+        : std::set<std::string>{};
+    // setup itself goes in any case: its copy removes it.
+    std::set<std::string> expected = c.packageLeft;
+    expected.erase("setup.exe");
+    EXPECT_EQ(expected, left);
+    EXPECT_NE(std::string::npos, ReadFile(HostPath(log)).find(c.logged)) << ReadFile(HostPath(log));
 }
+
+INSTANTIATE_TEST_SUITE_P(Lists, EightBitLists, ::testing::ValuesIn(EIGHT_BIT_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LongList, EveryListedFileGoesAndNoOther)
 {
