@@ -91,6 +91,7 @@ add_program(setup setup/system "kernel32;advapi32"
 # or drops across files what a file-by-file build must keep callable. The
 # order of the sources stays fixed, so the build stays reproducible.
 set_target_properties(setup PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+target_compile_options(setup PRIVATE -fwhole-program)
 add_program(Kestrowind popper "kernel32;user32" popper/main.cpp)
 # Kestrowind uses few of the shared text routines: each in a section of its
 # own, the linker leaves the others out. (setup uses nearly all of them, and

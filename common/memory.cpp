@@ -2,7 +2,7 @@
 // copies; without a C run-time the programs must bring their own.
 #include <stddef.h>
 
-extern "C" void* memset(void* target, int value, size_t count)
+extern "C" __attribute__((externally_visible, used)) void* memset(void* target, int value, size_t count)
 {
     unsigned char* bytes = (unsigned char*)target;
     for (size_t i = 0; i < count; ++i)
@@ -10,7 +10,7 @@ extern "C" void* memset(void* target, int value, size_t count)
     return target;
 }
 
-extern "C" void* memcpy(void* target, const void* source, size_t count)
+extern "C" __attribute__((externally_visible, used)) void* memcpy(void* target, const void* source, size_t count)
 {
     unsigned char* to = (unsigned char*)target;
     const unsigned char* from = (const unsigned char*)source;

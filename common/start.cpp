@@ -30,7 +30,7 @@ static int FetchShowCommand()
     return ChooseShowCommand(startup.dwFlags, startup.wShowWindow);
 }
 
-extern "C" void ProgramStart()
+extern "C" __attribute__((externally_visible)) void ProgramStart()
 {
     LimitLibrarySearch();
     wchar_t* tail = FindCommandLineTail(GetCommandLineW());

@@ -106,8 +106,15 @@ bool IsVolumeRoot(const Unit* folder, const Unit* volumePath)
     return folderForm[i] == 0 && volumeForm[i] == 0;
 }
 
+FolderVerdict JudgeFolder(const FolderFacts* facts, bool protectedKnown)
+{
+    if (!protectedKnown || facts->volumeFolder || facts->protectedMatch
+        || facts->parentIsWindows || facts->parentIsProfiles || facts->grandparentIsProfiles)
+        return FOLDER_PROTECTED;
+    return facts->identified ? FOLDER_REMOVABLE : FOLDER_UNIDENTIFIED;
+}
+
 bool MayRemoveFolder(const FolderFacts* facts, bool protectedKnown)
 {
-    return protectedKnown && facts->identified && !facts->volumeFolder && !facts->protectedMatch
-        && !facts->parentIsWindows && !facts->parentIsProfiles && !facts->grandparentIsProfiles;
+    return JudgeFolder(facts, protectedKnown) == FOLDER_REMOVABLE;
 }

@@ -44,7 +44,13 @@ struct FolderFacts {
                                 // Desktop, AppData, whoever's they are
 };
 
-// Whether the copy may remove the folder once it holds nothing. Nothing is
-// removed while any protected folder could not be brought to comparable
-// form (protectedKnown false): it might be this one.
+// Whether the copy may remove the folder once it holds nothing, and if not,
+// why. Nothing is removed while any protected folder could not be brought
+// to comparable form (protectedKnown false): it might be this one.
+enum FolderVerdict {
+    FOLDER_REMOVABLE,
+    FOLDER_UNIDENTIFIED,  // its volume gives no serial, or it has no ID
+    FOLDER_PROTECTED,     // a root, a mount point or one of the system's
+};
+FolderVerdict JudgeFolder(const FolderFacts* facts, bool protectedKnown);
 bool MayRemoveFolder(const FolderFacts* facts, bool protectedKnown);

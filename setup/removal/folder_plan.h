@@ -2,6 +2,7 @@
 // decided while setup still runs.
 #pragma once
 #include "../system/system.h"
+#include "folder_paths.h"
 
 // What the removal copy may take away besides setup's file. A root, a
 // mount point, the temporary folders and the folders the system names for
@@ -9,8 +10,8 @@
 // are never its to remove, however empty.
 const unsigned PROTECTED_CAPACITY = 48;
 struct FolderPlan {
-    bool removeFolder;  // setup's folder, once it holds nothing
-    bool removeParent;  // the folder's parent, once it holds nothing
+    FolderVerdict folder;  // setup's folder, once it holds nothing
+    FolderVerdict parent;  // the folder's parent, once it holds nothing
     // What they were when the plan was made: only that folder is removed.
     FileId folderId;
     FileId parentId;

@@ -63,8 +63,11 @@ static const GUID PROTECTED_FOLDERS[] = {
     { 0x6365d5a7, 0x0f0d, 0x45e5, { 0x87, 0xf6, 0x0d, 0xa5, 0x6b, 0x6a, 0x4f, 0x7d } },
 };
 // Their places in the list: the folder that holds the profiles, and the
-// Windows folder, whose children are guarded as well.
+// Windows folder, whose children are guarded as well; the local
+// application data, and the per-user Programs folder below it.
 static const unsigned USER_PROFILES = 1;
+static const unsigned LOCAL_APP_DATA = 10;
+static const unsigned USER_PROGRAM_FILES = 16;
 static const unsigned WINDOWS_FOLDER = 35;
 
 // Where a path names a folder, its comparable text and its identity; a
@@ -155,6 +158,20 @@ static void ProtectTemporaryFolders(Chain* chain)
         Protect(chain, folder, 0);
 }
 
+// Per-user installers put their packages in "Programs" below the local
+// application data; systems before Windows 7, and Wine, have no name for
+// that folder, which is then composed.
+static void ProtectUserPrograms(Chain* chain, GetKnownFolderCall name, FreeMemoryCall release)
+{
+    wchar_t* local = 0;
+    wchar_t folder[PATH_CAPACITY];
+    if (name(&PROTECTED_FOLDERS[LOCAL_APP_DATA], NAMED_PATH, 0, &local) == S_OK
+        && CopyText(folder, PATH_CAPACITY, local)
+        && AppendText(folder, PATH_CAPACITY, L"\\Programs"))
+        Protect(chain, folder, USER_PROGRAM_FILES);
+    release(local);
+}
+
 // Without the shell's names nothing can be told apart: then no folder goes.
 static void ProtectKnownFolders(Chain* chain)
 {
@@ -170,6 +187,8 @@ static void ProtectKnownFolders(Chain* chain)
         wchar_t* path = 0;
         if (name(&id, NAMED_PATH, 0, &path) == S_OK)
             Protect(chain, path, which);
+        else if (which == USER_PROGRAM_FILES)
+            ProtectUserPrograms(chain, name, release);
         // The call may hand over memory even when it fails.
         release(path);
         ++which;
@@ -211,8 +230,10 @@ void PlanFolderRemoval(const wchar_t* programPath, FolderPlan* plan)
         ProtectTemporaryFolders(&chain);
         ProtectKnownFolders(&chain);
     }
-    plan->removeFolder = chain.count > 0 && MayRemoveFolder(&chain.facts[0], chain.protectedKnown);
-    plan->removeParent = chain.count > 1 && MayRemoveFolder(&chain.facts[1], chain.protectedKnown);
+    plan->folder = chain.count > 0 ? JudgeFolder(&chain.facts[0], chain.protectedKnown)
+                                   : FOLDER_PROTECTED;
+    plan->parent = chain.count > 1 ? JudgeFolder(&chain.facts[1], chain.protectedKnown)
+                                   : FOLDER_PROTECTED;
     plan->folderId = chain.links[0].id;
     plan->parentId = chain.links[1].id;
 }

@@ -56,7 +56,7 @@ static DWORD RemoveEmptyFolder(const wchar_t* folder, const FileId* planned,
     if (opened == INVALID_HANDLE_VALUE)
         return GetLastError();
     BY_HANDLE_FILE_INFORMATION info;
-    Refusal refusal = { ERROR_BAD_PATHNAME, 0 };
+    Refusal refusal = { ERROR_BAD_PATHNAME, 0, false, false };
     if (IsRemovableFolder(opened, planned, removal, &info) && !IsReachedThroughLink(folder)
         && DeleteOpenFile(opened, info.dwFileAttributes, 1, &refusal))
         refusal.error = 0;
@@ -89,8 +89,9 @@ static int WalkFolder(const wchar_t* folder, const Removal* removal, wchar_t* fi
             && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
         // An entry whose full path does not fit is left alone.
         if (removal != 0 && ownFolder && CopyText(path, PATH_CAPACITY, folder)
-            && AppendText(path, PATH_CAPACITY, entry.cFileName))
-            RemoveEmptyFolder(path, 0, removal);
+            && AppendText(path, PATH_CAPACITY, entry.cFileName)
+            && RemoveEmptyFolder(path, 0, removal) == 0)
+            Log("empty folder removed", path);
     } while (FindNextFileW(search, &entry));
     FindClose(search);
     return count;
@@ -148,16 +149,24 @@ static bool WaitForArmedEnd(HANDLE launcher, HANDLE armed)
         && WaitForSingleObject(armed, 0) == WAIT_OBJECT_0;
 }
 
+// Whether the plan lets a folder go; the log says why not.
+static bool IsPlannedForRemoval(FolderVerdict verdict, const wchar_t* folder)
+{
+    if (verdict == FOLDER_UNIDENTIFIED)
+        Log("folder kept, it cannot be identified (its volume gives no serial or ID)", folder);
+    else if (verdict == FOLDER_PROTECTED)
+        Log("folder kept, a root or one of the system's", folder);
+    return verdict == FOLDER_REMOVABLE;
+}
+
 // Clears the empty folders directly inside the program folder, removes the
 // folder once it holds nothing, then its parent when that holds nothing
 // either; each only where the plan allows.
 static void RemoveProgramFolders(wchar_t* programPath, const Removal* removal)
 {
     wchar_t* folderEnd = CutToFolder(programPath);
-    if (!removal->plan.removeFolder) {
-        Log("folder kept, a root or one of the system's", programPath);
+    if (!IsPlannedForRemoval(removal->plan.folder, programPath))
         return;
-    }
     WalkFolder(programPath, removal, 0);
     if (!FolderHoldsNothing(programPath))
         return;
@@ -165,10 +174,8 @@ static void RemoveProgramFolders(wchar_t* programPath, const Removal* removal)
     if (!RemoveFolder(programPath, &removal->plan.folderId, removal))
         return;
     wchar_t* parentEnd = CutToFolder(programPath);
-    if (!removal->plan.removeParent) {
-        Log("folder kept, a root or one of the system's", programPath);
+    if (!IsPlannedForRemoval(removal->plan.parent, programPath))
         return;
-    }
     if (!FolderHoldsNothing(programPath))
         return;
     *parentEnd = 0;
@@ -229,9 +236,18 @@ static void HoldLockForEngine(HANDLE engine, HANDLE lock)
 
 int RunRemovalWorker(wchar_t* tail)
 {
+    // The tail is cut in place as it is read: the log names it whole, as
+    // far as a hand-off could reach.
+    wchar_t typed[HANDOFF_COMMAND_CAPACITY];
+    unsigned length = 0;
+    for (; tail[length] != 0 && length + 1 < HANDOFF_COMMAND_CAPACITY; ++length)
+        typed[length] = tail[length];
+    typed[length] = 0;
     HandOff handOff;
-    if (!ReadHandOffTail(tail, &handOff))
+    if (!ReadHandOffTail(tail, &handOff)) {
+        Log("no command and no hand-off, setup ends with 87 (invalid parameter)", typed);
         return ERROR_INVALID_PARAMETER;
+    }
     HANDLE launcher = (HANDLE)(INT_PTR)handOff.processHandle;
     HANDLE engine = (HANDLE)(INT_PTR)handOff.engineHandle;
     if (!NamesAnotherProcess(launcher) || !NamesAnotherProcess(engine))

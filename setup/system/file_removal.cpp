@@ -5,6 +5,9 @@
 // A virus scanner or an indexer often opens a program file for a moment
 // right after the program ends; deletes are retried in steps of this size.
 static const DWORD RETRY_STEP = 50;
+// How long a file that took its delete mark, kept its name and refused to
+// have its attributes changed may still be a program that is ending.
+static const DWORD KEPT_SETTLE_TIME = 300;
 
 // Everything a delete needs, on one handle: the path is looked up once, so
 // a link placed in a parent folder meanwhile cannot lead a later step to
@@ -175,14 +178,18 @@ static RemovalResult ClassifyFailure(const wchar_t* path, const Refusal* refusal
 }
 
 // A read-only file needs its mark cleared where the system cannot delete it
-// without; only then is the right to change attributes asked for, which an
-// account may lack on files it may delete.
-static DWORD ChooseDeleteAccess(const wchar_t* path)
+// without, so the right to change attributes is asked for too. An account
+// may lack it on files it may delete, and a read-only medium refuses it:
+// the file is then opened without it, and attributesRefused says so.
+static HANDLE OpenForDeleting(const wchar_t* path, bool* attributesRefused)
 {
-    DWORD attributes = GetFileAttributesW(path);
-    bool readOnly = attributes != INVALID_FILE_ATTRIBUTES
-        && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    return DELETE | FILE_READ_ATTRIBUTES | (readOnly ? FILE_WRITE_ATTRIBUTES : 0);
+    HANDLE file = CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                              ANY_SHARING, 0, OPEN_EXISTING, THE_ENTRY_ITSELF, 0);
+    *attributesRefused = file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED;
+    if (*attributesRefused)
+        file = CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES, ANY_SHARING, 0, OPEN_EXISTING,
+                           THE_ENTRY_ITSELF, 0);
+    return file;
 }
 
 // The file's own open: setup's own running program and the list setup
@@ -202,8 +209,10 @@ static RemovalResult DeleteOnce(const wchar_t* path, const FileId* kept, unsigne
                                 Refusal* refusal)
 {
     refusal->error = 0;
-    HANDLE file = CreateFileW(path, ChooseDeleteAccess(path), ANY_SHARING, 0, OPEN_EXISTING,
-                              THE_ENTRY_ITSELF, 0);
+    refusal->readOnlyVolume = false;
+    refusal->unchangeable = false;
+    bool attributesRefused;
+    HANDLE file = OpenForDeleting(path, &attributesRefused);
     if (file == INVALID_HANDLE_VALUE) {
         ReadRefusal(refusal);
         return ClassifyRefusedOpen(path, refusal, kept, keptCount);
@@ -222,8 +231,14 @@ static RemovalResult DeleteOnce(const wchar_t* path, const FileId* kept, unsigne
     // before is seen.
     else if (IsReachedThroughLink(path))
         result = REMOVAL_LINKED;
-    else if (DeleteOpenFile(file, info.dwFileAttributes, info.nNumberOfLinks, refusal))
+    else if (DeleteOpenFile(file, info.dwFileAttributes, info.nNumberOfLinks, refusal)) {
+        // Some systems take the mark on a read-only medium and keep the
+        // file; not all of them say the volume is read-only, but none
+        // lets a file there be changed.
+        refusal->readOnlyVolume = IsOnReadOnlyVolume(file);
+        refusal->unchangeable = attributesRefused;
         result = REMOVAL_DONE;
+    }
     else
         result = ClassifyFailure(path, refusal);
     CloseHandle(file);
@@ -243,6 +258,8 @@ static const char* NameRemoval(RemovalResult result)
         return "still in use after the retries";
     case REMOVAL_PENDING:
         return "delete pending, held by another program";
+    case REMOVAL_KEPT_BY_SYSTEM:
+        return "the system keeps the file (read-only medium?)";
     case REMOVAL_FOLDER:
         return "skipped, a folder";
     case REMOVAL_KEPT:
@@ -293,16 +310,30 @@ void DeleteFileUntil(const wchar_t* path, DWORD deadline, const FileId* kept, un
                      RemovalOutcome* outcome)
 {
     bool marked = false;
+    bool readOnlyVolume = false;
+    bool unchangeable = false;
+    DWORD start = GetTickCount();
     for (;;) {
-        Refusal refusal = { 0, 0 };
+        Refusal refusal = { 0, 0, false, false };
         RemovalResult result = marked ? REMOVAL_PENDING
                                       : DeleteOnce(path, kept, keptCount, &refusal);
         DWORD error = refusal.error;
         // A file marked for deletion keeps its name while another program
-        // holds it: it counts as deleted once the name is gone.
+        // holds it: it counts as deleted once the name is gone. On a
+        // read-only volume nobody holds it: the system keeps it, and that
+        // answer will not change.
         if (result == REMOVAL_DONE || result == REMOVAL_PENDING) {
             marked = true;
+            readOnlyVolume = readOnlyVolume || refusal.readOnlyVolume;
+            unchangeable = unchangeable || refusal.unchangeable;
             result = ReadMarkedName(path, &error);
+            // A program that is still ending may refuse changes for a
+            // moment too: an unchangeable file counts as kept only once
+            // that moment has passed.
+            if (result == REMOVAL_PENDING
+                && (readOnlyVolume
+                    || (unchangeable && GetTickCount() - start >= KEPT_SETTLE_TIME)))
+                result = REMOVAL_KEPT_BY_SYSTEM;
         }
         outcome->result = result;
         outcome->error = result == REMOVAL_DONE || result == REMOVAL_NOT_FOUND

@@ -80,6 +80,7 @@ enum RemovalResult {
     REMOVAL_NOT_FOUND,
     REMOVAL_IN_USE,       // still, when the deadline had passed
     REMOVAL_PENDING,      // marked for deletion, but another program holds its name
+    REMOVAL_KEPT_BY_SYSTEM, // marked for deletion on a read-only volume, which keeps it
     REMOVAL_FOLDER,       // a folder, a folder link or a junction: left alone
     REMOVAL_KEPT,         // one of the files not to be deleted
     REMOVAL_NOT_ELEVATED, // denied to setup, listed by an engine that ran elevated
@@ -104,6 +105,8 @@ const unsigned FAILURE_CODE_CAPACITY = 32;
 struct Refusal {
     DWORD error;
     ULONG status;  // the status underneath, where the system tells it
+    bool readOnlyVolume;  // the file lies on a volume that says it keeps everything
+    bool unchangeable;    // its attributes could not be opened for changing
 };
 bool DeleteOpenFile(HANDLE file, DWORD attributes, DWORD links, Refusal* refusal);
 // Opens the path's own entry (a link itself, never what it points to) and

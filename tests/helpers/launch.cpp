@@ -9,9 +9,10 @@
 //   after the program has ended is timed), desktop (the start-up record's
 //   "station\desktop"; made without the visible flag when it does not exist),
 //   lend (1: the program inherits a handle to this launcher that allows
-//   queries but no waiting, a set event and a handle to a file of the
-//   launcher's, and "{handle}", "{armed}" and "{file}" in cmdline become
-//   their values), pipe (1: the program's standard output and error are a
+//   queries but no waiting, a set event, a handle to a file of the
+//   launcher's and a second handle to this launcher that allows queries
+//   but no waiting, and "{handle}", "{armed}", "{file}" and "{engine}" in
+//   cmdline become their values), pipe (1: the program's standard output and error are a
 //   pipe, read until its end, reported as eof<TAB>ms after the start),
 //   killjob (1: the job ends its processes when closed, lets them break
 //   away, and is closed as soon as the program has ended, as deployment
@@ -269,6 +270,9 @@ static void LendHandles(wchar_t* cmdline)
     GetModuleFileNameW(0, file, MAX_PATH);
     WriteHandle(cmdline, L"{file}", CreateFileW(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                                 &inheritable, OPEN_EXISTING, 0, 0));
+    if (wcsstr(cmdline, L"{engine}"))
+        WriteHandle(cmdline, L"{engine}",
+                    OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, TRUE, GetCurrentProcessId()));
 }
 
 static LARGE_INTEGER begun;

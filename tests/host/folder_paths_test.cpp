@@ -113,21 +113,30 @@ TEST(FolderPaths, KnowsAFolderWhereAVolumeIsMounted)
 TEST(FolderPaths, RemovesOnlyAnIdentifiedFolderThatNothingProtects)
 {
     // identified, volume, protected, parent Windows, a profile, in a profile
-    const struct { const char* name; FolderFacts facts; bool protectedKnown, removable; } cases[] = {
-        {"a package's own folder", {true, false, false, false, false, false}, true, true},
-        {"not identified", {false, false, false, false, false, false}, true, false},
+    const struct { const char* name; FolderFacts facts; bool protectedKnown;
+                   FolderVerdict verdict; } cases[] = {
+        {"a package's own folder", {true, false, false, false, false, false}, true,
+         FOLDER_REMOVABLE},
+        {"not identified", {false, false, false, false, false, false}, true, FOLDER_UNIDENTIFIED},
+        {"not identified, and protected", {false, false, true, false, false, false}, true,
+         FOLDER_PROTECTED},
         {"a root or mount point, or not known", {true, true, false, false, false, false}, true,
-         false},
-        {"a protected folder", {true, false, true, false, false, false}, true, false},
+         FOLDER_PROTECTED},
+        {"a protected folder", {true, false, true, false, false, false}, true, FOLDER_PROTECTED},
         {"a deployment cache in the Windows folder", {true, false, false, true, false, false},
-         true, false},
-        {"another account's profile", {true, false, false, false, true, false}, true, false},
-        {"another account's Downloads", {true, false, false, false, false, true}, true, false},
+         true, FOLDER_PROTECTED},
+        {"another account's profile", {true, false, false, false, true, false}, true,
+         FOLDER_PROTECTED},
+        {"another account's Downloads", {true, false, false, false, false, true}, true,
+         FOLDER_PROTECTED},
         {"a protected folder not comparable", {true, false, false, false, false, false}, false,
-         false},
+         FOLDER_PROTECTED},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.removable, MayRemoveFolder(&c.facts, c.protectedKnown)) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.verdict, JudgeFolder(&c.facts, c.protectedKnown)) << c.name;
+        EXPECT_EQ(c.verdict == FOLDER_REMOVABLE, MayRemoveFolder(&c.facts, c.protectedKnown))
+            << c.name;
+    }
 }
 
 }  // namespace

@@ -1,14 +1,16 @@
 #!/bin/sh
 # Checks the built programs of one architecture and prints a size report:
-#   check_programs.sh x64|x86 <windows build folder>
+#   check_programs.sh x64|x86 <windows build folder> [<package authors' guide>]
 # Each program: the right PE form, the Windows GUI subsystem, the entry at
 # ProgramStart, imports from KERNEL32 and ADVAPI32 only for setup (it loads
 # USER32 and SHELL32 where it needs them), KERNEL32 and USER32 for
 # Kestrowind (no C run-time), a manifest and version
-# information; x64 within its size budget.
+# information; x64 within its size budget; and, given the guide, that its
+# size table gives the very sizes built.
 set -u
 arch=$1
 dir=$2
+guide=${3:-}
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -51,6 +53,18 @@ check() {
     if [ "$budget" -gt 0 ] && [ "$size" -gt "$budget" ]; then
         fail "$program.exe is $size bytes, over its budget of $budget"
     fi
+    [ -n "$guide" ] && check_guide "$program" "$size"
+}
+
+# The guide's row "| setup.exe | 27,648 bytes | 31,232 bytes |": x64's
+# figure in the second column, x86's in the third.
+check_guide() {
+    program=$1 size=$2
+    if [ "$arch" = x64 ]; then column=3; else column=4; fi
+    row=$(grep -m1 "^| $program.exe |" "$guide")
+    stated=$(echo "$row" | cut -d'|' -f$column | tr -d ' ,' | sed 's/bytes$//')
+    [ "$stated" = "$size" ] ||
+        fail "the guide gives $program.exe ($arch) as '${stated:-nothing}', the build makes $size bytes"
 }
 
 if [ "$arch" = x64 ]; then setup_budget=32768 popper_budget=4096; else setup_budget=0 popper_budget=0; fi

@@ -32,7 +32,7 @@ struct Launch {
     std::string locale;   // the Unix locale Wine takes the code page from; empty: C.UTF-8
     std::string dllOverrides;  // added to Wine's load-order overrides, e.g. "cmd.exe=n"
     std::string desktop;  // "station\\desktop" for the start-up record; made hidden if new
-    bool lend = false;    // "{handle}", "{armed}", "{file}" in cmdline: inheritable handles
+    bool lend = false;    // "{handle}", "{armed}", "{file}", "{engine}" in cmdline: inheritable handles
                           // to the launcher (not to be waited on), a set event, a file
     bool pipe = false;    // standard output and error are a pipe the launcher reads to its end
     bool killJob = false; // in a job that kills on close and allows breakaway, closed

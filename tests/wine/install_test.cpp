@@ -244,12 +244,22 @@ TEST(Worker, TypedTailsThatAreNoHandOffDeleteNothing)
         "4294967295 \"" + package.root + "\\Apps\\file\"",
         "7 \"" + std::string(32000, 'z') + "\"",
     };
+    std::string log = FreshFolder("typed_tails_log") + "\\setup.log";
     for (const std::string& tail : tails) {
-        Outcome outcome = RunProgram(StartSetup(package, tail));
+        Launch launch = StartSetup(package, tail);
+        launch.env.push_back({"SETUP_LOG", log});
+        Outcome outcome = RunProgram(launch);
         EXPECT_TRUE(outcome.boxes.empty()) << tail.substr(0, 60) << outcome.output;
         // ERROR_INVALID_PARAMETER: a tool that tries "setup /S" sees a failure.
         EXPECT_EQ(87, outcome.exitCode) << tail.substr(0, 60);
         EXPECT_EQ(before, ListTree(HostPath(package.root))) << tail.substr(0, 60);
+        // The log says which argument it could not read.
+        if (tail.size() < 100) {
+            EXPECT_NE(std::string::npos,
+                      ReadFile(HostPath(log)).find("no command and no hand-off, setup ends with 87 "
+                                                   "(invalid parameter): " + tail + "\r\n"))
+                << tail;
+        }
     }
 }
 
@@ -335,6 +345,9 @@ TEST(Log, SaysWhatBecameOfEachLineAndOfSetup)
     Package package = MakePackage("log");
     std::string data = package.root + "\\data\\";
     WriteFile(HostPath(data + "listed.txt"), "x");
+    // Empty folders the engine leaves in the package's folder go with it.
+    for (const char* empty : {"\\docs", "\\empty"})
+        fs::create_directories(HostPath(package.folder + empty));
     Launch launch = StartSetup(package, "+/S");
     std::string log = package.root + "\\setup.log";
     launch.env.push_back({"SETUP_LOG", log});
@@ -381,8 +394,11 @@ TEST(Log, SaysWhatBecameOfEachLineAndOfSetup)
         "delete list lock released",
     };
     EXPECT_EQ(expected, setup);
-    // The copy's: its tail is three handle numbers and setup's path.
-    ASSERT_EQ(5u, copy.size()) << ReadFile(HostPath(log));
+    // The copy's: its tail is five handle numbers and setup's path.
+    ASSERT_EQ(7u, copy.size()) << ReadFile(HostPath(log));
+    // The system lists a folder's entries in an order of its own.
+    if (copy[3] > copy[4])
+        std::swap(copy[3], copy[4]);
     std::string tail = "command tail: " + copy[1].substr(14, copy[1].find('"') - 14) + "\""
         + package.folder + "\\setup.exe\"";
     EXPECT_TRUE(std::regex_match(copy[1].substr(14, copy[1].find('"') - 14),
@@ -392,6 +408,8 @@ TEST(Log, SaysWhatBecameOfEachLineAndOfSetup)
         "program: " + copyPath,
         tail,
         "deleted: " + package.folder + "\\setup.exe",
+        "empty folder removed: " + package.folder + "\\docs",
+        "empty folder removed: " + package.folder + "\\empty",
         "folder removed: " + package.folder,
         "folder removed: " + package.root + "\\Apps",
     };

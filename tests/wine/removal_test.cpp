@@ -146,7 +146,7 @@ TEST(HandOn, ACopyWhoseWaitFailsStillHandsItsFileOn)
     // hand its own file on.
     Package package = MakePackage("wait_fails");
     // The event is set: even an armed copy removes nothing whose end it never saw.
-    Launch launch = StartSetup(package, "{handle} {armed} {file} \"" + package.folder
+    Launch launch = StartSetup(package, "{handle} {armed} {file} {engine} 0 \"" + package.folder
                                             + "\\setup.exe\"");
     launch.lend = true;
     RecordingCommandProcessor recorder(launch);
@@ -332,9 +332,14 @@ TEST(Deletes, OnAReadOnlyDriveNothingGoesAndTheLogSaysWhy)
     fs::remove(link);
     ASSERT_EQ(0, Shell("umount '" + medium.string() + "'"));
     EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    // Nobody holds them: the medium keeps them, and the copy does not wait
+    // for setup.exe either.
     for (const char* name : {"run.exe", "readme.txt", "setup.exe"})
-        EXPECT_NE(std::string::npos, text.find(", LastError(0000012f): " + folder + "\\" + name))
+        EXPECT_NE(std::string::npos,
+                  text.find("] the system keeps the file (read-only medium?), "
+                            "LastError(0000012f): " + folder + "\\" + name))
             << text;
+    EXPECT_LT(outcome.endedAfter, 5000);
     EXPECT_EQ(std::string::npos, text.find("] deleted: ")) << text;
     EXPECT_EQ(std::string::npos, text.find("folder removed")) << text;
 }
@@ -358,6 +363,8 @@ const PlacementCase PLACEMENT_CASES[] = {
     {"straight_on_the_desktop", "Desktop", "", {"user's empty folder/"}},
     {"straight_in_the_temporary_folder", "", "", {"user's empty folder/"}},
     {"folder_in_documents", "Documents", "Pkg", {}},
+    // Per-user installers' folder, which Wine 8 has no name for.
+    {"folder_in_the_users_programs", "AppData\\Local\\Programs", "Pkg", {}},
     {"folder_in_downloads_in_capitals", "Downloads", "Pkg", {}, "upper"},
     {"straight_in_downloads_through_another_drive", "Downloads", "", {"user's empty folder/"},
      "drive"},
