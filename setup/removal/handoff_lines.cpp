@@ -17,6 +17,19 @@ bool ComposeHandOffCommand(Unit* command, unsigned capacity, const Unit* copyPat
         && AppendText(command, capacity, U16("\""));
 }
 
+bool ComposeCopyPath(Unit* path, unsigned capacity, const Unit* folder, unsigned number)
+{
+    Unit digits[5];
+    for (int position = 3; position >= 0; --position) {
+        unsigned digit = number & 0xF;
+        digits[position] = (Unit)(digit < 10 ? '0' + digit : 'A' + digit - 10);
+        number >>= 4;
+    }
+    digits[4] = 0;
+    return CopyText(path, capacity, folder) && AppendText(path, capacity, U16("Del"))
+        && AppendText(path, capacity, digits) && AppendText(path, capacity, U16(".tmp"));
+}
+
 static Unit* FindCharacter(Unit* text, Unit wanted)
 {
     while (*text != 0 && *text != wanted)

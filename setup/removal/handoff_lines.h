@@ -7,6 +7,11 @@
 
 const unsigned HANDOFF_COMMAND_CAPACITY = 512;
 
+// "<folder>Del<four hexadecimal digits>.tmp", the digits the number's lowest
+// sixteen bits, as the system's own temporary names look. False when it does
+// not fit.
+bool ComposeCopyPath(Unit* path, unsigned capacity, const Unit* folder, unsigned number);
+
 // What the copy is handed: the handles it inherits, by their values, and
 // the path of the setup it removes.
 struct HandOff {

@@ -92,19 +92,6 @@ static void SetAttributes(HANDLE file, DWORD attributes)
     SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
 }
 
-void ClearReadOnly(const wchar_t* path)
-{
-    HANDLE file = CreateFileW(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, ANY_SHARING, 0,
-                              OPEN_EXISTING, THE_ENTRY_ITSELF, 0);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(file, &info)
-        && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
-        SetAttributes(file, info.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
-    CloseHandle(file);
-}
-
 // FileDispositionInfoEx and its flags, which older headers lack: delete,
 // let the name go as soon as this handle closes even while others hold the
 // file, and delete a read-only file without touching its mark.

@@ -72,9 +72,6 @@ bool StartProcessWithHandles(const wchar_t* application, wchar_t* commandLine,
                              PROCESS_INFORMATION* process);
 void CloseProcessHandles(PROCESS_INFORMATION* process);
 
-// Clears a file's read-only mark, and only that mark.
-void ClearReadOnly(const wchar_t* path);
-
 enum RemovalResult {
     REMOVAL_DONE,
     REMOVAL_NOT_FOUND,

@@ -148,4 +148,17 @@ TEST(ParseDecimal, ReadsSignedNumbers)
         EXPECT_EQ(c.value, ParseDecimal(c.text.c_str())) << Utf8(c.text);
 }
 
+TEST(CopyPath, LooksLikeTheSystemsOwnTemporaryNames)
+{
+    Unit path[PATH_CAPACITY];
+    ASSERT_TRUE(ComposeCopyPath(path, PATH_CAPACITY, u"C:\\Temp dir\\", 0x12ab));
+    EXPECT_EQ(u"C:\\Temp dir\\Del12AB.tmp", std::u16string(path));
+    ASSERT_TRUE(ComposeCopyPath(path, PATH_CAPACITY, u"C:\\T\\", 0xFFFF0007));
+    EXPECT_EQ(u"C:\\T\\Del0007.tmp", std::u16string(path));
+    std::u16string longest(PATH_CAPACITY - 12, u't');
+    EXPECT_TRUE(ComposeCopyPath(path, PATH_CAPACITY, longest.c_str(), 1));
+    std::u16string tooLong(PATH_CAPACITY - 11, u't');
+    EXPECT_FALSE(ComposeCopyPath(path, PATH_CAPACITY, tooLong.c_str(), 1));
+}
+
 }  // namespace

@@ -210,6 +210,27 @@ TEST(RemovalCopy, RemovesNothingWhenSetupIsKilledWithExitCodeZero)
               ListTree(HostPath(package.root)));
 }
 
+// setup killed at any moment while it makes its copy: the copy's file is
+// marked for deletion from the moment it exists, so none is ever left in
+// the temporary folder.
+TEST(RemovalCopy, SetupKilledAtAnyMomentLeavesNoCopyBehind)
+{
+    Package package = MakePackage("killed_any_moment");
+    for (int round = 0; round < 20; ++round) {
+        fs::copy_file(HostPath("C:\\bench\\setup.exe"), HostPath(package.folder + "\\setup.exe"),
+                      fs::copy_options::overwrite_existing);
+        Launch launch = StartSetup(package, "");
+        // The engine's start and setup's copy overlap: the kill lands
+        // before, during or after the copy is made, round by round.
+        launch.env.push_back({"ENGINE_SLEEP_MS", std::to_string(round * 3 % 40)});
+        launch.env.push_back({"ENGINE_KILL_SETUP", "1"});
+        Outcome outcome = RunProgram(launch);
+        ASSERT_FALSE(outcome.timedOut) << round << outcome.output;
+        for (const auto& entry : fs::directory_iterator(HostPath(package.temp)))
+            ADD_FAILURE() << "round " << round << " left " << entry.path().filename();
+    }
+}
+
 TEST(RemovalCopy, LeavesTheCallersOutputPipeAlone)
 {
     // setup.exe held for 3 s keeps the copy busy that long after setup
