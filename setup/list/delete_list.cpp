@@ -90,7 +90,7 @@ static void DeleteListedFile(const ListLine* line, DWORD deadline, const KeptFil
     if (!ResolveListLine(line, kept, path))
         return;
     RemovalOutcome outcome;
-    DeleteFileUntil(path, deadline, kept->ids, kept->count, &outcome);
+    DeleteFileUntil(path, deadline, kept->ids, kept->count, 0, &outcome);
     if (kept->engineElevated && outcome.error == ERROR_ACCESS_DENIED
         && ReadAccountKind() == ACCOUNT_PLAIN)
         outcome.result = REMOVAL_NOT_ELEVATED;
@@ -230,7 +230,7 @@ static void RemoveStaleDeleteList(const wchar_t* folder, StaleLists* stale)
     if (!ComposeDeleteListPath(listPath, PATH_CAPACITY, folder))
         return;
     RemovalOutcome removal;
-    DeleteFileUntil(listPath, GetTickCount(), 0, 0, &removal);
+    DeleteFileUntil(listPath, GetTickCount(), 0, 0, 0, &removal);
     if (removal.result == REMOVAL_NOT_FOUND)
         return;
     if (removal.result == REMOVAL_DONE) {

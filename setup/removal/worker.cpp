@@ -18,6 +18,7 @@ typedef void (WINAPI* ChangeNotifyCall)(LONG, UINT, const void*, const void*);
 
 // What the copy does once setup has ended, all of it looked up before.
 struct Removal {
+    FileId program;  // setup's file, while setup still runs from it
     FolderPlan plan;
     ChangeNotifyCall notify;  // 0 when the shell cannot be had
 };
@@ -186,6 +187,9 @@ static void RemoveProgramFolders(wchar_t* programPath, const Removal* removal)
 // its folder is gone moments after setup has ended.
 static void PrepareRemoval(const wchar_t* programPath, Removal* removal)
 {
+    // Unknown, it matches nothing: setup's file then stays.
+    if (!IdentifyPath(programPath, &removal->program))
+        ZeroMemory(&removal->program, sizeof removal->program);
     PlanFolderRemoval(programPath, &removal->plan);
     removal->notify = (ChangeNotifyCall)LoadSystemCall(L"shell32.dll", "SHChangeNotify");
 }
@@ -216,7 +220,8 @@ static void RemoveSetup(wchar_t* programPath, const Removal* removal)
 {
     // Only once setup's own file is gone is there anything to clear away.
     RemovalOutcome outcome;
-    DeleteFileUntil(programPath, GetTickCount() + SETUP_DELETE_BOUND, 0, 0, &outcome);
+    DeleteFileUntil(programPath, GetTickCount() + SETUP_DELETE_BOUND, 0, 0, &removal->program,
+                    &outcome);
     LogRemoval(&outcome, programPath);
     if (outcome.result == REMOVAL_DONE)
         RemoveProgramFolders(programPath, removal);

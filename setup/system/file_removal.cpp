@@ -193,7 +193,7 @@ static RemovalResult ClassifyRefusedOpen(const wchar_t* path, const Refusal* ref
 }
 
 static RemovalResult DeleteOnce(const wchar_t* path, const FileId* kept, unsigned keptCount,
-                                Refusal* refusal)
+                                const FileId* only, Refusal* refusal)
 {
     refusal->error = 0;
     refusal->readOnlyVolume = false;
@@ -214,6 +214,9 @@ static RemovalResult DeleteOnce(const wchar_t* path, const FileId* kept, unsigne
         result = REMOVAL_FOLDER;
     else if (keptCount != 0 && ReadFileId(file, &id) && IsOneOf(&id, kept, keptCount))
         result = REMOVAL_KEPT;
+    // The name may have been given to another file since it was looked up.
+    else if (only != 0 && !(ReadFileId(file, &id) && IsSameFileId(&id, only)))
+        result = REMOVAL_NOT_THE_FILE;
     // Looked at once the file is open, so that a link put in place just
     // before is seen.
     else if (IsReachedThroughLink(path))
@@ -251,6 +254,8 @@ static const char* NameRemoval(RemovalResult result)
         return "skipped, a folder";
     case REMOVAL_KEPT:
         return "skipped, setup itself or the list";
+    case REMOVAL_NOT_THE_FILE:
+        return "skipped, not the file setup ran from, or that cannot be told";
     case REMOVAL_NOT_ELEVATED:
         return "refused, setup is not elevated";
     case REMOVAL_LINKED:
@@ -294,7 +299,7 @@ static RemovalResult ReadMarkedName(const wchar_t* path, DWORD* error)
 }
 
 void DeleteFileUntil(const wchar_t* path, DWORD deadline, const FileId* kept, unsigned keptCount,
-                     RemovalOutcome* outcome)
+                     const FileId* only, RemovalOutcome* outcome)
 {
     bool marked = false;
     bool readOnlyVolume = false;
@@ -303,7 +308,7 @@ void DeleteFileUntil(const wchar_t* path, DWORD deadline, const FileId* kept, un
     for (;;) {
         Refusal refusal = { 0, 0, false, false };
         RemovalResult result = marked ? REMOVAL_PENDING
-                                      : DeleteOnce(path, kept, keptCount, &refusal);
+                                      : DeleteOnce(path, kept, keptCount, only, &refusal);
         DWORD error = refusal.error;
         // A file marked for deletion keeps its name while another program
         // holds it: it counts as deleted once the name is gone. On a
@@ -325,6 +330,7 @@ void DeleteFileUntil(const wchar_t* path, DWORD deadline, const FileId* kept, un
         outcome->result = result;
         outcome->error = result == REMOVAL_DONE || result == REMOVAL_NOT_FOUND
                 || result == REMOVAL_FOLDER || result == REMOVAL_KEPT
+                || result == REMOVAL_NOT_THE_FILE
             ? 0
             : error;
         bool passing = result == REMOVAL_IN_USE || result == REMOVAL_PENDING;

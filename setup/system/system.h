@@ -80,6 +80,7 @@ enum RemovalResult {
     REMOVAL_KEPT_BY_SYSTEM, // marked for deletion on a read-only volume, which keeps it
     REMOVAL_FOLDER,       // a folder, a folder link or a junction: left alone
     REMOVAL_KEPT,         // one of the files not to be deleted
+    REMOVAL_NOT_THE_FILE, // not the one file asked for, or it cannot be told
     REMOVAL_NOT_ELEVATED, // denied to setup, listed by an engine that ran elevated
     REMOVAL_LINKED,       // reached through a link, setup being privileged
     REMOVAL_FAILED,
@@ -108,12 +109,12 @@ struct Refusal {
 bool DeleteOpenFile(HANDLE file, DWORD attributes, DWORD links, Refusal* refusal);
 // Opens the path's own entry (a link itself, never what it points to) and
 // deletes it through that handle, unless it is a folder or one of the kept
-// files. Retries, opening the path anew, until the deadline (a GetTickCount
+// files, or, with only given, any file but that one. Retries, opening the path anew, until the deadline (a GetTickCount
 // value) has passed, while the refusal may pass (a lock, a pending delete,
 // a program still running) and while a delete is pending because another
 // program holds the name.
 void DeleteFileUntil(const wchar_t* path, DWORD deadline, const FileId* kept, unsigned keptCount,
-                     RemovalOutcome* outcome);
+                     const FileId* only, RemovalOutcome* outcome);
 // "deleted: <path>", "not found: <path>", "not deleted, LastError(...)" and
 // so on.
 void LogRemoval(const RemovalOutcome* outcome, const wchar_t* path);

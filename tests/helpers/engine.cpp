@@ -29,6 +29,9 @@
 //                     milliseconds; "<file>.held" says when
 //   ENGINE_SEE_COPY   when set, waits (5 s at most) for a running Del*.tmp
 //                     process and records "copy=running" or "copy=none"
+//   ENGINE_REPLACE    after ENGINE_SLEEP_MS: a file to move aside to
+//                     "<file>.old" and write anew in its place, with the
+//                     text "replaced"
 //   ENGINE_KILL_SETUP when set, ends the process that started it with exit
 //                     code 0, as a user or a tool killing setup would
 #include <windows.h>
@@ -287,6 +290,15 @@ int main()
     }
     if (Setting(L"ENGINE_SLEEP_MS", value, 1024))
         Sleep(_wtoi(value));
+    if (const wchar_t* replaced = Setting(L"ENGINE_REPLACE", value, 1024)) {
+        wchar_t aside[1100];
+        swprintf(aside, 1100, L"%ls.old", replaced);
+        MoveFileW(replaced, aside);
+        HANDLE file = CreateFileW(replaced, GENERIC_WRITE, 0, 0, CREATE_NEW, 0, 0);
+        DWORD written;
+        WriteFile(file, "replaced", 8, &written, 0);
+        CloseHandle(file);
+    }
     if (Setting(L"ENGINE_KILL_SETUP", value, 1024)) {
         HANDLE parent = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, FindParent());
         TerminateProcess(parent, 0);

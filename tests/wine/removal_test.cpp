@@ -231,6 +231,46 @@ TEST(RemovalCopy, SetupKilledAtAnyMomentLeavesNoCopyBehind)
     }
 }
 
+// The copy removes setup's file only while the name still leads to the file
+// setup ran from: a file put in its place meanwhile stays.
+TEST(RemovalCopy, DeletesOnlyTheFileSetupRanFrom)
+{
+    Package package = MakePackage("setup_replaced");
+    Launch launch = StartSetup(package, "");
+    std::string log = package.root + "\\setup.log";
+    launch.env.push_back({"SETUP_LOG", log});
+    // Once the copy has looked setup's file up, while the engine works.
+    launch.env.push_back({"ENGINE_SEE_COPY", "1"});
+    launch.env.push_back({"ENGINE_SLEEP_MS", "1500"});
+    launch.env.push_back({"ENGINE_REPLACE", package.folder + "\\setup.exe"});
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    EXPECT_EQ("replaced", ReadFile(HostPath(package.folder + "\\setup.exe")));
+    EXPECT_NE(std::string::npos,
+              ReadFile(HostPath(log)).find("] skipped, not the file setup ran from, or that cannot "
+                                          "be told: " + package.folder + "\\setup.exe"))
+        << ReadFile(HostPath(log));
+}
+
+// A name the system refuses at once is never tried again: the run ends
+// well within the list's retry bound.
+TEST(Deletes, AFinalRefusalIsNotRetried)
+{
+    Package package = MakePackage("final_refusal");
+    Launch launch = StartSetup(package, "");
+    std::string log = package.root + "\\setup.log";
+    launch.env.push_back({"SETUP_LOG", log});
+    GiveEngineList(launch, package, package.root + "\\a<b.txt\n" + package.folder + "\\run.exe\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    EXPECT_LT(outcome.endedAfter, 1800);
+    EXPECT_NE(std::string::npos,
+              ReadFile(HostPath(log)).find("] not deleted, LastError(0000007b): " + package.root
+                                           + "\\a<b.txt"))
+        << ReadFile(HostPath(log));
+}
+
 TEST(RemovalCopy, LeavesTheCallersOutputPipeAlone)
 {
     // setup.exe held for 3 s keeps the copy busy that long after setup
