@@ -29,6 +29,20 @@ const Unit* ChooseCopyFolder(unsigned attempt, const Unit* privateFolder, const 
     return attempt < 2 ? order[attempt] : 0;
 }
 
+unsigned ComposeCopyFolders(const Unit* privateFolder, bool privateKnown, const Unit* tempFolder,
+                            bool tempKnown, bool sameFolder, Unit folders[][PATH_CAPACITY])
+{
+    unsigned count = 0;
+    for (unsigned attempt = 0; attempt < 2; ++attempt) {
+        const Unit* chosen = ChooseCopyFolder(attempt, privateKnown ? privateFolder : 0,
+                                              tempKnown ? tempFolder : 0,
+                                              privateKnown && tempKnown && sameFolder);
+        if (chosen != 0 && CopyText(folders[count], PATH_CAPACITY, chosen))
+            ++count;
+    }
+    return count;
+}
+
 bool ShouldStartThroughConsent(unsigned long startError, bool sessionKnown, unsigned long session,
                                bool stationVisible)
 {

@@ -2,6 +2,7 @@
 // weigh, so that the host tests reach them.
 #pragma once
 #include "../common/text.h"
+#include "limits.h"
 
 // ERROR_ELEVATION_REQUIRED, which the mingw headers lack.
 const unsigned long ELEVATION_REQUIRED = 740;
@@ -35,6 +36,11 @@ bool IsEngineSuccess(unsigned long exitCode);
 // spelling), which is then tried once.
 const Unit* ChooseCopyFolder(unsigned attempt, const Unit* privateFolder, const Unit* tempFolder,
                              bool sameFolder);
+
+// The folders the copy is tried in, in order, from what the system named:
+// each folder with whether its call succeeded. Returns how many (0 to 2).
+unsigned ComposeCopyFolders(const Unit* privateFolder, bool privateKnown, const Unit* tempFolder,
+                            bool tempKnown, bool sameFolder, Unit folders[][PATH_CAPACITY]);
 
 // Whether a start refused for want of administrator rights goes through
 // the consent prompt, from what is known of the session and the station:

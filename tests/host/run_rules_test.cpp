@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 #include "common/presence.h"
 #include "setup/run_rules.h"
 
@@ -72,6 +74,30 @@ TEST(RemovalCopy, IsMadeInTheFolderOnlyItsAccountMayWriteFirst)
         for (unsigned attempt = 0; attempt < 3; ++attempt)
             EXPECT_EQ(c.order[attempt], ChooseCopyFolder(attempt, c.privateFolder, c.temp, c.same))
                 << attempt;
+}
+
+TEST(RemovalCopy, FoldersComeFromWhatTheSystemNamedInOrder)
+{
+    const Unit* system = u"C:\\Windows\\SystemTemp\\";
+    const Unit* shared = u"C:\\Windows\\Temp\\";
+    // What each call wrote, and whether it succeeded: a folder of a failed
+    // call is never used, whatever its buffer holds.
+    const struct { bool privateKnown, tempKnown, same; std::vector<std::u16string> folders; }
+        cases[] = {
+            {true, true, false, {system, shared}},
+            {false, true, false, {shared}},
+            {true, false, false, {system}},
+            {true, true, true, {shared}},
+            {false, false, false, {}},
+            {false, true, true, {shared}},
+        };
+    for (const auto& c : cases) {
+        Unit folders[2][PATH_CAPACITY];
+        unsigned count = ComposeCopyFolders(system, c.privateKnown, shared, c.tempKnown, c.same,
+                                            folders);
+        EXPECT_EQ(c.folders, std::vector<std::u16string>(folders, folders + count))
+            << c.privateKnown << c.tempKnown << c.same;
+    }
 }
 
 }  // namespace
