@@ -120,6 +120,7 @@ static DWORD StartEngine(const wchar_t* folder, const wchar_t* enginePath, wchar
 // What one run carries from the engine's start to setup's end.
 struct EngineRun {
     HANDLE lock;      // the list lock, or 0
+    HANDLE engine;    // the engine's process, once started
     HANDLE armed;     // arms the removal copy; 0 when no copy runs
     DWORD exitCode;
     bool elevated;    // started through the consent prompt
@@ -131,22 +132,20 @@ struct EngineRun {
 static DWORD RunEngine(const wchar_t* programPath, const wchar_t* folder, const wchar_t* enginePath,
                        wchar_t* command, EngineRun* run)
 {
-    HANDLE engine = 0;
-    DWORD error = StartEngine(folder, enginePath, command, &engine, &run->elevated);
+    DWORD error = StartEngine(folder, enginePath, command, &run->engine, &run->elevated);
     if (error != 0) {
         LogError("engine not started", error);
         return error;
     }
     // Made only now, so that the engine inherits nothing meant for the copy.
-    run->armed = StartRemovalCopy(programPath, engine, run->lock);
-    WaitForSingleObject(engine, INFINITE);
-    bool read = GetExitCodeProcess(engine, &run->exitCode) != 0;
+    run->armed = StartRemovalCopy(programPath, run->engine, run->lock);
+    WaitForSingleObject(run->engine, INFINITE);
+    bool read = GetExitCodeProcess(run->engine, &run->exitCode) != 0;
     error = ReadFailure(read, GetLastError());
     if (error != 0)
         LogError("engine exit code not read", error);
     else
         LogNumber("engine exit code", (int)run->exitCode);
-    CloseHandle(engine);
     return error;
 }
 
@@ -167,7 +166,9 @@ static DWORD RunInTurn(const wchar_t* programPath, const wchar_t* folder,
     RemoveStaleDeleteLists(&lists, &stale);
     DWORD error = RunEngine(programPath, folder, enginePath, command, run);
     if (error == 0 && IsEngineSuccess(run->exitCode))
-        ProcessDeleteLists(programPath, &lists, &stale, run->elevated);
+        ProcessDeleteLists(programPath, &lists, &stale, run->elevated, run->engine);
+    if (run->engine != 0)
+        CloseHandle(run->engine);
     if (nested)
         PutBackOuterLists(&lists);
     // Before any box: another setup waits for this lock meanwhile.
@@ -188,7 +189,7 @@ int RunInstaller(const wchar_t* tail)
         : ERROR_FILENAME_EXCED_RANGE;
     // An unarmed copy ends with setup and removes nothing: the failures
     // below leave it so.
-    EngineRun run = { 0, 0, 0, false };
+    EngineRun run = { 0, 0, 0, 0, false };
     if (error == 0)
         error = RunInTurn(programPath, folder, enginePath, command, &run);
     if (error == ERROR_INSTALL_ALREADY_RUNNING)

@@ -40,6 +40,8 @@ struct KeptFiles {
     const wchar_t* programPath;
     bool programFitsCodePage;       // setup's path survives the ANSI code page
     bool engineElevated;
+    EngineView view;                // how the engine sees the system folder
+    wchar_t windows[PATH_CAPACITY]; // the Windows folder, no backslash at its end
 };
 
 // A line of an 8-bit list, made whole, is honoured only where its letters
@@ -74,7 +76,9 @@ static bool ResolveListLine(const ListLine* line, const KeptFiles* kept, wchar_t
     bool joined = IsRelativeListPath(named)
         ? CopyText(path, PATH_CAPACITY, kept->folder) && AppendText(path, PATH_CAPACITY, named)
         : CopyText(path, PATH_CAPACITY, named);
-    if (!joined) {
+    // A 32-bit engine's System32 is SysWOW64.
+    if (!joined || (kept->view == ENGINE_VIEW_32_BIT
+                    && !MapForThirtyTwoBitEngine(path, PATH_CAPACITY, kept->windows))) {
         Log("line skipped, too long", named);
         return false;
     }
@@ -315,8 +319,46 @@ static void ProcessDeleteList(const wchar_t* folder, DWORD deadline, const Stale
     CloseHandle(list);
 }
 
+// The engine's bitness against setup's own; the same when it cannot be told.
+static EngineView ReadEngineView(HANDLE engine)
+{
+    BOOL setupUnderWow64 = FALSE;
+    BOOL engineUnderWow64 = FALSE;
+    if (!IsWow64Process(THIS_PROCESS, &setupUnderWow64) || !IsWow64Process(engine, &engineUnderWow64))
+        return ENGINE_VIEW_SAME;
+    return ChooseEngineView(sizeof(void*) == 8, setupUnderWow64 != 0, engineUnderWow64 != 0);
+}
+
+typedef BOOL (WINAPI* RedirectionOffCall)(void**);
+typedef BOOL (WINAPI* RedirectionBackCall)(void*);
+
+static void* FindKernelCall(const char* name)
+{
+    return (void*)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name);
+}
+
+// A 64-bit engine's System32 is the real one, which the 32-bit setup sees
+// only with the system's redirection turned off for its thread; it is put
+// back after the list pass. Results are not examined: without the calls the
+// lines are read as setup sees them.
+static void* TurnRedirectionOff()
+{
+    RedirectionOffCall off = (RedirectionOffCall)FindKernelCall("Wow64DisableWow64FsRedirection");
+    void* state = 0;
+    if (off != 0)
+        off(&state);
+    return state;
+}
+
+static void TurnRedirectionBack(void* state)
+{
+    RedirectionBackCall back = (RedirectionBackCall)FindKernelCall("Wow64RevertWow64FsRedirection");
+    if (back != 0)
+        back(state);
+}
+
 void ProcessDeleteLists(const wchar_t* programPath, const ListPlaces* places,
-                        const StaleLists* stale, bool engineElevated)
+                        const StaleLists* stale, bool engineElevated, HANDLE engine)
 {
     DWORD deadline = GetTickCount() + LIST_PASS_BOUND;
     KeptFiles kept;
@@ -324,6 +366,11 @@ void ProcessDeleteLists(const wchar_t* programPath, const ListPlaces* places,
     kept.programPath = programPath;
     kept.engineElevated = engineElevated;
     kept.programFitsCodePage = FitsAnsiCodePage(programPath);
+    kept.view = ReadEngineView(engine);
+    UINT length = GetSystemWindowsDirectoryW(kept.windows, PATH_CAPACITY);
+    if (length == 0 || length >= PATH_CAPACITY)
+        kept.view = ENGINE_VIEW_SAME;
+    void* redirection = kept.view == ENGINE_VIEW_64_BIT ? TurnRedirectionOff() : 0;
     // setup's path always holds a backslash; its folder keeps it.
     CopyText(kept.folder, PATH_CAPACITY, programPath);
     wchar_t* backslash = FindLastBackslash(kept.folder);
@@ -333,4 +380,6 @@ void ProcessDeleteLists(const wchar_t* programPath, const ListPlaces* places,
         ++kept.count;
     for (unsigned i = 0; i < places->count; ++i)
         ProcessDeleteList(places->folders[i], deadline, stale, &kept);
+    if (kept.view == ENGINE_VIEW_64_BIT)
+        TurnRedirectionBack(redirection);
 }

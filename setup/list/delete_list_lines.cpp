@@ -215,6 +215,51 @@ static Unit Lower(Unit letter)
     return letter >= 'A' && letter <= 'Z' ? (Unit)(letter - 'A' + 'a') : letter;
 }
 
+EngineView ChooseEngineView(bool setupIs64Bit, bool setupUnderWow64, bool engineUnderWow64)
+{
+    if (setupIs64Bit)
+        return engineUnderWow64 ? ENGINE_VIEW_32_BIT : ENGINE_VIEW_SAME;
+    return setupUnderWow64 && !engineUnderWow64 ? ENGINE_VIEW_64_BIT : ENGINE_VIEW_SAME;
+}
+
+// The length of start when text begins with it, ASCII letters in any case;
+// 0 otherwise.
+static unsigned MatchStart(const Unit* text, const Unit* start)
+{
+    unsigned i = 0;
+    for (; start[i] != 0; ++i)
+        if (Lower(text[i]) != Lower(start[i]))
+            return 0;
+    return i;
+}
+
+static bool IsUnredirected(const Unit* rest)
+{
+    return MatchStart(rest, U16("catroot\\")) != 0 || MatchStart(rest, U16("catroot2\\")) != 0
+        || MatchStart(rest, U16("driverstore\\")) != 0
+        || MatchStart(rest, U16("drivers\\etc\\")) != 0
+        || MatchStart(rest, U16("logfiles\\")) != 0 || MatchStart(rest, U16("spool\\")) != 0;
+}
+
+bool MapForThirtyTwoBitEngine(Unit* path, unsigned capacity, const Unit* windows)
+{
+    unsigned at = MatchStart(path, windows);
+    if (at == 0 || path[at] != '\\')
+        return true;
+    ++at;
+    unsigned system = MatchStart(path + at, U16("System32\\"));
+    unsigned native = MatchStart(path + at, U16("Sysnative\\"));
+    if ((system == 0 || IsUnredirected(path + at + system)) && native == 0)
+        return true;
+    const unsigned REST_CAPACITY = 1024;
+    Unit rest[REST_CAPACITY];
+    if (!CopyText(rest, REST_CAPACITY, path + at + (system != 0 ? system : native)))
+        return false;
+    path[at] = 0;
+    return AppendText(path, capacity, system != 0 ? U16("SysWOW64\\") : U16("System32\\"))
+        && AppendText(path, capacity, rest);
+}
+
 bool IsInsideFolder(const Unit* path, const Unit* folder)
 {
     unsigned i = 0;

@@ -43,6 +43,7 @@ void RemoveStaleDeleteLists(const ListPlaces* places, StaleLists* stale);
 // Deletes what the engine's lists name, then the lists, if they may be
 // honoured. setup's own file and the lists themselves are passed over.
 // engineElevated: the engine ran through the consent prompt, and may list
-// files setup itself may not delete.
+// files setup itself may not delete. engine: its process, still open, whose
+// view of the system folder the lines are read in.
 void ProcessDeleteLists(const wchar_t* programPath, const ListPlaces* places,
-                        const StaleLists* stale, bool engineElevated);
+                        const StaleLists* stale, bool engineElevated, HANDLE engine);

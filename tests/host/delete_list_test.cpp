@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "tests/host/units.h"
@@ -277,6 +278,49 @@ TEST(DeleteList, ListPathMustFitAPathBuffer)
     EXPECT_TRUE(ComposeDeleteListPath(path, 260, longest.c_str()));
     std::u16string tooLong(231, u't');
     EXPECT_FALSE(ComposeDeleteListPath(path, 260, tooLong.c_str()));
+}
+
+TEST(DeleteList, A32BitEnginesSystemFolderIsSysWow64ForThe64BitSetup)
+{
+    const char16_t* windows = u"C:\\Windows";
+    const struct { const char16_t* line; const char16_t* meant; } cases[] = {
+        {u"C:\\Windows\\System32\\x.dll", u"C:\\Windows\\SysWOW64\\x.dll"},
+        {u"c:\\WINDOWS\\system32\\sub\\x.dll", u"c:\\WINDOWS\\SysWOW64\\sub\\x.dll"},
+        {u"C:\\Windows\\Sysnative\\x.dll", u"C:\\Windows\\System32\\x.dll"},
+        // Folders the system never redirects.
+        {u"C:\\Windows\\System32\\catroot\\x.cat", u"C:\\Windows\\System32\\catroot\\x.cat"},
+        {u"C:\\Windows\\System32\\catroot2\\x", u"C:\\Windows\\System32\\catroot2\\x"},
+        {u"C:\\Windows\\System32\\DriverStore\\x", u"C:\\Windows\\System32\\DriverStore\\x"},
+        {u"C:\\Windows\\System32\\drivers\\etc\\hosts",
+         u"C:\\Windows\\System32\\drivers\\etc\\hosts"},
+        {u"C:\\Windows\\System32\\LogFiles\\x", u"C:\\Windows\\System32\\LogFiles\\x"},
+        {u"C:\\Windows\\System32\\spool\\x", u"C:\\Windows\\System32\\spool\\x"},
+        // drivers itself is redirected, only drivers\etc is not.
+        {u"C:\\Windows\\System32\\drivers\\x.sys", u"C:\\Windows\\SysWOW64\\drivers\\x.sys"},
+        {u"C:\\Windows\\System32x\\a", u"C:\\Windows\\System32x\\a"},
+        {u"C:\\Windows\\SysWOW64\\x.dll", u"C:\\Windows\\SysWOW64\\x.dll"},
+        {u"C:\\Windowsx\\System32\\x", u"C:\\Windowsx\\System32\\x"},
+        {u"D:\\Windows\\System32\\x", u"D:\\Windows\\System32\\x"},
+        {u"C:\\Program Files\\x", u"C:\\Program Files\\x"},
+    };
+    for (const auto& c : cases) {
+        Unit path[260];
+        std::u16string line = c.line;
+        std::copy(line.begin(), line.end() + 1, path);
+        EXPECT_TRUE(MapForThirtyTwoBitEngine(path, 260, windows)) << Utf8(c.line);
+        EXPECT_EQ(Utf8(c.meant), Utf8(path));
+    }
+}
+
+TEST(DeleteList, TheEnginesViewFollowsBothBitnesses)
+{
+    // setup x64, setup under WOW64, engine under WOW64
+    EXPECT_EQ(ENGINE_VIEW_SAME, ChooseEngineView(true, false, false));
+    EXPECT_EQ(ENGINE_VIEW_32_BIT, ChooseEngineView(true, false, true));
+    EXPECT_EQ(ENGINE_VIEW_SAME, ChooseEngineView(false, true, true));
+    EXPECT_EQ(ENGINE_VIEW_64_BIT, ChooseEngineView(false, true, false));
+    // A 32-bit system: nothing is redirected.
+    EXPECT_EQ(ENGINE_VIEW_SAME, ChooseEngineView(false, false, false));
 }
 
 }  // namespace
