@@ -264,11 +264,21 @@ TEST(Deletes, AFinalRefusalIsNotRetried)
     GiveEngineList(launch, package, package.root + "\\a<b.txt\n" + package.folder + "\\run.exe\n");
     Outcome outcome = RunProgram(launch);
     EXPECT_EQ(0, outcome.exitCode) << outcome.output;
-    EXPECT_LT(outcome.endedAfter, 1800);
-    EXPECT_NE(std::string::npos,
-              ReadFile(HostPath(log)).find("] not deleted, LastError(0000007b): " + package.root
-                                           + "\\a<b.txt"))
-        << ReadFile(HostPath(log));
+    std::string text = ReadFile(HostPath(log));
+    size_t refused = text.find("] not deleted, LastError(0000007b): " + package.root + "\\a<b.txt");
+    ASSERT_NE(std::string::npos, refused) << text;
+    // Timed by the log's own clock, from the list's first line to the
+    // refusal: a retry would take the pass's whole bound of 2 seconds.
+    size_t read = text.find("] delete list encoding: ");
+    ASSERT_NE(std::string::npos, read) << text;
+    auto millisecond = [&](size_t at) {
+        size_t line = text.rfind('\n', at) + 1;  // npos + 1 is 0: the first line
+        auto field = [&](size_t from, size_t length) {
+            return std::stol(text.substr(line + from, length));
+        };
+        return field(11, 2) * 3600000 + field(14, 2) * 60000 + field(17, 2) * 1000 + field(20, 3);
+    };
+    EXPECT_LT(millisecond(refused) - millisecond(read), 1000) << text;
 }
 
 TEST(RemovalCopy, LeavesTheCallersOutputPipeAlone)
