@@ -56,6 +56,18 @@ bool AppendDecimal(Unit* buffer, unsigned capacity, int value)
     return AppendText(buffer, capacity, digits + position);
 }
 
+bool AppendHexadecimal(Unit* buffer, unsigned capacity, unsigned value, unsigned digits)
+{
+    Unit text[9];
+    for (unsigned position = digits; position > 0; --position) {
+        unsigned digit = value & 0xF;
+        text[position - 1] = (Unit)(digit < 10 ? '0' + digit : 'a' + digit - 10);
+        value >>= 4;
+    }
+    text[digits] = 0;
+    return AppendText(buffer, capacity, text);
+}
+
 void CutText(Unit* text, unsigned maxLength)
 {
     unsigned length = 0;

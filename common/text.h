@@ -29,6 +29,10 @@ bool AppendText(Unit* buffer, unsigned capacity, const Unit* text);
 // Appends a signed decimal number, no leading zeros; false when it does not fit.
 bool AppendDecimal(Unit* buffer, unsigned capacity, int value);
 
+// Appends a number's lowest hexadecimal digits, 1 to 8 of them, in lower
+// case and zero-padded; false when they do not fit.
+bool AppendHexadecimal(Unit* buffer, unsigned capacity, unsigned value, unsigned digits);
+
 // Cuts a text to at most maxLength units without splitting a letter beyond
 // U+FFFF: used where a too-long text is shown shortened.
 void CutText(Unit* text, unsigned maxLength);

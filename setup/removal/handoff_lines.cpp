@@ -19,15 +19,8 @@ bool ComposeHandOffCommand(Unit* command, unsigned capacity, const Unit* copyPat
 
 bool ComposeCopyPath(Unit* path, unsigned capacity, const Unit* folder, unsigned number)
 {
-    Unit digits[5];
-    for (int position = 3; position >= 0; --position) {
-        unsigned digit = number & 0xF;
-        digits[position] = (Unit)(digit < 10 ? '0' + digit : 'A' + digit - 10);
-        number >>= 4;
-    }
-    digits[4] = 0;
     return CopyText(path, capacity, folder) && AppendText(path, capacity, U16("Del"))
-        && AppendText(path, capacity, digits) && AppendText(path, capacity, U16(".tmp"));
+        && AppendHexadecimal(path, capacity, number, 4) && AppendText(path, capacity, U16(".tmp"));
 }
 
 static Unit* FindCharacter(Unit* text, Unit wanted)

@@ -41,14 +41,7 @@ bool IsSameSid(const unsigned char* sid, const unsigned char* other)
 
 void ComposeSystemFailureText(Unit* text, unsigned capacity, unsigned error)
 {
-    Unit digits[9];
-    for (int position = 7; position >= 0; --position) {
-        unsigned digit = error & 0xF;
-        digits[position] = (Unit)(digit < 10 ? '0' + digit : 'a' + digit - 10);
-        error >>= 4;
-    }
-    digits[8] = 0;
     CopyText(text, capacity, U16("LastError("));
-    AppendText(text, capacity, digits);
+    AppendHexadecimal(text, capacity, error, 8);
     AppendText(text, capacity, U16(")"));
 }

@@ -152,7 +152,7 @@ TEST(CopyPath, LooksLikeTheSystemsOwnTemporaryNames)
 {
     Unit path[PATH_CAPACITY];
     ASSERT_TRUE(ComposeCopyPath(path, PATH_CAPACITY, u"C:\\Temp dir\\", 0x12ab));
-    EXPECT_EQ(u"C:\\Temp dir\\Del12AB.tmp", std::u16string(path));
+    EXPECT_EQ(u"C:\\Temp dir\\Del12ab.tmp", std::u16string(path));
     ASSERT_TRUE(ComposeCopyPath(path, PATH_CAPACITY, u"C:\\T\\", 0xFFFF0007));
     EXPECT_EQ(u"C:\\T\\Del0007.tmp", std::u16string(path));
     std::u16string longest(PATH_CAPACITY - 12, u't');

@@ -576,44 +576,38 @@ INSTANTIATE_TEST_SUITE_P(Lock, TwoSetups, ::testing::ValuesIn(OVERLAP_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An engine that installs a prerequisite through that package's own setup,
-// and waits for it: the inner setup must not wait for the outer one.
-TEST(NestedSetup, FinishesAndBothPackagesAreRemoved)
-{
-    Package outer = MakePackage("nested_outer");
-    Package inner = MakePackage("nested_inner");
-    Launch launch = StartSetup(outer, "");
-    GiveEngineList(launch, outer, outer.folder + "\\run.exe\r\n");
-    WriteFile(HostPath(inner.root + "\\list.txt"), inner.folder + "\\run.exe\r\n");
-    launch.env.push_back({"ENGINE_RUN", "\"" + inner.folder + "\\setup.exe\" +/S"});
-    launch.env.push_back({"ENGINE_RUN_LIST_FROM", inner.root + "\\list.txt"});
-    Outcome outcome = RunProgram(launch);
-    ASSERT_FALSE(outcome.timedOut) << outcome.output;
-    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
-    EXPECT_EQ(0, outcome.exitCode);
-    EXPECT_LT(outcome.endedAfter, 20000);
-    EXPECT_EQ(Entries({"list.txt", "record.txt", "tmp/"}), ListTree(HostPath(outer.root)));
-    EXPECT_EQ(Entries({"list.txt", "tmp/"}), ListTree(HostPath(inner.root)));
-}
+// and waits for it: the inner setup must not wait for the outer one, and
+// each package's list is honoured for that package alone.
+struct NestedCase {
+    const char* name;
+    // Started as elevation or a scheduled task would: in a fresh
+    // environment, the inner setup knows the lock's holder from the chain
+    // of its parents alone.
+    bool fresh;
+    // The outer engine writes its list before it starts the inner setup,
+    // which sets that list aside while its own engine runs and puts it back.
+    bool outerListFirst;
+};
 
-// The outer engine has written its list already, and starts the inner
-// setup as elevation or a scheduled task would: in a fresh environment.
-// The inner setup knows it was started by the lock's holder from the chain
-// of its parents, sets the outer list aside while its own engine runs, and
-// puts it back.
-TEST(NestedSetup, StartedInAFreshEnvironmentNeitherWaitsNorMissesAList)
+class NestedSetup : public ::testing::TestWithParam<NestedCase> {};
+
+TEST_P(NestedSetup, FinishesAndBothPackagesAreRemoved)
 {
-    Package outer = MakePackage("nested_fresh_outer");
-    Package inner = MakePackage("nested_fresh_inner");
+    const NestedCase& c = GetParam();
+    Package outer = MakePackage(std::string("nested_outer_") + c.name);
+    Package inner = MakePackage(std::string("nested_inner_") + c.name);
     WriteFile(HostPath(outer.root + "\\data.txt"), "outer");
     WriteFile(HostPath(inner.root + "\\data.txt"), "inner");
     Launch launch = StartSetup(outer, "");
     GiveEngineList(launch, outer, outer.folder + "\\run.exe\r\n" + outer.root + "\\data.txt\r\n");
     WriteFile(HostPath(inner.root + "\\list.txt"),
               inner.folder + "\\run.exe\r\n" + inner.root + "\\data.txt\r\n");
-    launch.env.push_back({"ENGINE_LIST_FIRST", "1"});
     launch.env.push_back({"ENGINE_RUN", "\"" + inner.folder + "\\setup.exe\" +/S"});
-    launch.env.push_back({"ENGINE_RUN_FRESH", "1"});
     launch.env.push_back({"ENGINE_RUN_LIST_FROM", inner.root + "\\list.txt"});
+    if (c.fresh)
+        launch.env.push_back({"ENGINE_RUN_FRESH", "1"});
+    if (c.outerListFirst)
+        launch.env.push_back({"ENGINE_LIST_FIRST", "1"});
     Outcome outcome = RunProgram(launch);
     ASSERT_FALSE(outcome.timedOut) << outcome.output;
     EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
@@ -623,9 +617,17 @@ TEST(NestedSetup, StartedInAFreshEnvironmentNeitherWaitsNorMissesAList)
     EXPECT_EQ(Entries({"list.txt", "tmp/"}), ListTree(HostPath(inner.root)));
 }
 
+const NestedCase NESTED_CASES[] = {
+    {"inherited_environment", false, false},
+    {"fresh_environment_outer_list_first", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Prerequisite, NestedSetup, ::testing::ValuesIn(NESTED_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A prerequisite whose engine fails leaves what it listed; the outer
 // setup, whose engine wrote no list, must not honour the failed one's.
-TEST(NestedSetup, WhoseEngineFailsLeavesWhatItListed)
+TEST(FailingNestedSetup, LeavesWhatItListed)
 {
     Package outer = MakePackage("nested_failing_outer");
     Package inner = MakePackage("nested_failing_inner");
