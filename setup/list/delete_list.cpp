@@ -291,9 +291,7 @@ static void ProcessDeleteList(const wchar_t* folder, DWORD deadline, const Stale
     BY_HANDLE_FILE_INFORMATION file;
     FileId id;
     // A list that is not ours to honour is not ours to delete either.
-    ListVerdict verdict = GetFileInformationByHandle(list, &file) && ReadFileId(list, &id)
-        ? JudgeOpenList(list, &file, &id, stale)
-        : LIST_UNREADABLE;
+    ListVerdict verdict = JudgeOpenList(list, stale, &file, &id);
     if (verdict == LIST_TRUSTED && IsReachedThroughLink(listPath))
         verdict = LIST_LINKED;
     if (verdict == LIST_TRUSTED && IsOneOf(&id, kept->ids, kept->count)) {
@@ -332,18 +330,14 @@ static EngineView ReadEngineView(HANDLE engine)
 typedef BOOL (WINAPI* RedirectionOffCall)(void**);
 typedef BOOL (WINAPI* RedirectionBackCall)(void*);
 
-static void* FindKernelCall(const char* name)
-{
-    return (void*)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name);
-}
-
 // A 64-bit engine's System32 is the real one, which the 32-bit setup sees
 // only with the system's redirection turned off for its thread; it is put
 // back after the list pass. Results are not examined: without the calls the
 // lines are read as setup sees them.
 static void* TurnRedirectionOff()
 {
-    RedirectionOffCall off = (RedirectionOffCall)FindKernelCall("Wow64DisableWow64FsRedirection");
+    RedirectionOffCall off = (RedirectionOffCall)FindLoadedCall(
+        L"kernel32.dll", "Wow64DisableWow64FsRedirection");
     void* state = 0;
     if (off != 0)
         off(&state);
@@ -352,7 +346,8 @@ static void* TurnRedirectionOff()
 
 static void TurnRedirectionBack(void* state)
 {
-    RedirectionBackCall back = (RedirectionBackCall)FindKernelCall("Wow64RevertWow64FsRedirection");
+    RedirectionBackCall back = (RedirectionBackCall)FindLoadedCall(
+        L"kernel32.dll", "Wow64RevertWow64FsRedirection");
     if (back != 0)
         back(state);
 }

@@ -46,8 +46,8 @@ static bool StampProcess(HANDLE process, ProcessStamp* stamp)
 // the requesting process the parent, so the chain holds through it.
 static unsigned ReadAncestry(ProcessStamp* chain)
 {
-    QueryProcessCall query = (QueryProcessCall)(void*)GetProcAddress(
-        GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess");
+    QueryProcessCall query = (QueryProcessCall)FindLoadedCall(L"ntdll.dll",
+                                                              "NtQueryInformationProcess");
     HANDLE process = THIS_PROCESS;
     unsigned count = 0;
     while (count < ANCESTRY_DEPTH && StampProcess(process, &chain[count])) {
@@ -128,8 +128,7 @@ static void FindLock(const wchar_t* lockPath, const FileId* program, FoundLock* 
     }
     BY_HANDLE_FILE_INFORMATION file;
     FileId id;
-    found->facts.trusted = GetFileInformationByHandle(lock, &file) && ReadFileId(lock, &id)
-        && JudgeOpenList(lock, &file, &id, 0) == LIST_TRUSTED;
+    found->facts.trusted = JudgeOpenList(lock, 0, &file, &id) == LIST_TRUSTED;
     found->facts.recordRead = ReadRecord(lock, &found->record);
     found->facts.samePackage = found->facts.recordRead
         && IsSameFileId(&found->record.program, program);
@@ -156,28 +155,32 @@ static void ClearLeftover(HANDLE leftover)
         LogError("delete list lock left behind not deleted", refusal.error);
 }
 
-// Waits, goes on or gives up, as the found lock asks. Returns the outcome
-// to end with, or LIST_LOCK_TAKEN to try taking it again.
-static ListLockOutcome FollowLock(const wchar_t* lockPath, FoundLock* found, bool* waitLogged)
+// Waits, goes on or gives up, as the found lock asks. True to try taking
+// it again; false with the outcome to end with.
+static bool FollowLock(const wchar_t* lockPath, FoundLock* found, bool* waitLogged,
+                       ListLockOutcome* ending)
 {
     switch (DecideLockStep(&found->facts)) {
     case LOCK_GO_WITHOUT:
         Log("delete list lock made or linked by an untrusted account: going on without it",
             lockPath);
-        return LIST_LOCK_NONE;
+        *ending = LIST_LOCK_NONE;
+        return false;
     case LOCK_NESTED:
         LogNumber("delete list lock held by a setup that started this one, process",
                   (int)found->record.holder.process);
-        return LIST_LOCK_NESTED;
+        *ending = LIST_LOCK_NESTED;
+        return false;
     case LOCK_CLEAR_LEFTOVER:
         ClearLeftover(found->leftover);
-        return LIST_LOCK_TAKEN;
+        return true;
     case LOCK_ALREADY_RUNNING:
         LogNumber(found->facts.samePackage ? "this package's setup runs already, process"
                                            : "delete list lock still held, process",
                   (int)found->record.holder.process);
         LogNumber("milliseconds waited", (int)found->facts.waited);
-        return LIST_LOCK_BUSY;
+        *ending = LIST_LOCK_BUSY;
+        return false;
     default:
         if (!*waitLogged && found->facts.recordRead) {
             LogNumber("waiting for the delete list lock, held by process",
@@ -185,7 +188,7 @@ static ListLockOutcome FollowLock(const wchar_t* lockPath, FoundLock* found, boo
             *waitLogged = true;
         }
         Sleep(LOCK_WAIT_STEP);
-        return LIST_LOCK_TAKEN;
+        return true;
     }
 }
 
@@ -228,11 +231,12 @@ ListLockOutcome TakeListLock(const ListPlaces* places, const wchar_t* programPat
         }
         found.facts.waited = GetTickCount() - start;
         found.facts.bound = LOCK_WAIT_BOUND;
-        ListLockOutcome outcome = FollowLock(lockPath, &found, &waitLogged);
+        ListLockOutcome ending = LIST_LOCK_NONE;
+        bool again = FollowLock(lockPath, &found, &waitLogged, &ending);
         if (found.leftover != 0)
             CloseHandle(found.leftover);
-        if (outcome != LIST_LOCK_TAKEN)
-            return outcome;
+        if (!again)
+            return ending;
     }
 }
 

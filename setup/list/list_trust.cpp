@@ -50,9 +50,11 @@ static bool KeepsAccessLists(HANDLE file)
     return (flags & FILE_PERSISTENT_ACLS) != 0;
 }
 
-ListVerdict JudgeOpenList(HANDLE list, const BY_HANDLE_FILE_INFORMATION* file,
-                          const FileId* id, const StaleLists* stale)
+ListVerdict JudgeOpenList(HANDLE list, const StaleLists* stale, BY_HANDLE_FILE_INFORMATION* file,
+                          FileId* id)
 {
+    if (!GetFileInformationByHandle(list, file) || !ReadFileId(list, id))
+        return LIST_UNREADABLE;
     TokenFacts token;
     ReadTokenFacts(&token);
     ListFacts facts;

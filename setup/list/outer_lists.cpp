@@ -35,8 +35,7 @@ static void RemoveInnerList(const wchar_t* listPath)
     BY_HANDLE_FILE_INFORMATION file;
     FileId id;
     Refusal refusal;
-    if (GetFileInformationByHandle(list, &file) && ReadFileId(list, &id)
-        && JudgeOpenList(list, &file, &id, 0) == LIST_TRUSTED
+    if (JudgeOpenList(list, 0, &file, &id) == LIST_TRUSTED
         && DeleteOpenFile(list, file.dwFileAttributes, file.nNumberOfLinks, &refusal))
         Log("delete list left by this setup's engine deleted unread", listPath);
     CloseHandle(list);

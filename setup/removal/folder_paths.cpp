@@ -113,8 +113,3 @@ FolderVerdict JudgeFolder(const FolderFacts* facts, bool protectedKnown)
         return FOLDER_PROTECTED;
     return facts->identified ? FOLDER_REMOVABLE : FOLDER_UNIDENTIFIED;
 }
-
-bool MayRemoveFolder(const FolderFacts* facts, bool protectedKnown)
-{
-    return JudgeFolder(facts, protectedKnown) == FOLDER_REMOVABLE;
-}

@@ -53,4 +53,3 @@ enum FolderVerdict {
     FOLDER_PROTECTED,     // a root, a mount point or one of the system's
 };
 FolderVerdict JudgeFolder(const FolderFacts* facts, bool protectedKnown);
-bool MayRemoveFolder(const FolderFacts* facts, bool protectedKnown);

@@ -35,8 +35,8 @@ void EnforceRedirectionTrust()
 {
     if (ReadAccountKind() == ACCOUNT_PLAIN)
         return;
-    SetMitigationCall set = (SetMitigationCall)(void*)GetProcAddress(
-        GetModuleHandleW(L"kernel32.dll"), "SetProcessMitigationPolicy");
+    SetMitigationCall set = (SetMitigationCall)FindLoadedCall(L"kernel32.dll",
+                                                              "SetProcessMitigationPolicy");
     DWORD policy = ENFORCE_REDIRECTION_TRUST;
     // Older systems refuse the policy; setup's own link checks still hold.
     if (set != 0 && set(REDIRECTION_TRUST_POLICY, &policy, sizeof policy))

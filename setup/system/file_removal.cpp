@@ -105,8 +105,8 @@ typedef ULONG (WINAPI* LastStatusCall)();
 static void ReadRefusal(Refusal* refusal)
 {
     refusal->error = GetLastError();
-    LastStatusCall lastStatus = (LastStatusCall)(void*)GetProcAddress(
-        GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus");
+    LastStatusCall lastStatus = (LastStatusCall)FindLoadedCall(L"ntdll.dll",
+                                                               "RtlGetLastNtStatus");
     refusal->status = lastStatus != 0 ? lastStatus() : 0;
 }
 

@@ -60,6 +60,9 @@ void ReportToEventLog(const wchar_t* text, unsigned eventType);
 // A function of a system library, loaded from the system folder only when a
 // path needs it; 0 when the library or the function cannot be had.
 void* LoadSystemCall(const wchar_t* library, const char* name);
+// A function of a library every process has loaded (kernel32.dll,
+// ntdll.dll) that older systems may lack; 0 then.
+void* FindLoadedCall(const wchar_t* library, const char* name);
 
 // Starts a program that inherits this process's inheritable handles, its
 // environment and its current folder; false when the system refuses.

@@ -21,6 +21,11 @@ static HMODULE LoadFromSystemFolder(const wchar_t* library)
     return LoadLibraryExW(path, 0, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
+void* FindLoadedCall(const wchar_t* library, const char* name)
+{
+    return (void*)GetProcAddress(GetModuleHandleW(library), name);
+}
+
 void* LoadSystemCall(const wchar_t* library, const char* name)
 {
     HMODULE module = LoadFromSystemFolder(library);

@@ -13,8 +13,7 @@ typedef DWORD (WINAPI* GetTempPath2Call)(DWORD, wchar_t*);
 
 bool FetchPrivateTempFolder(wchar_t* folder)
 {
-    GetTempPath2Call fetch = (GetTempPath2Call)(void*)GetProcAddress(
-        GetModuleHandleW(L"kernel32.dll"), "GetTempPath2W");
+    GetTempPath2Call fetch = (GetTempPath2Call)FindLoadedCall(L"kernel32.dll", "GetTempPath2W");
     DWORD length = fetch != 0 ? fetch(PATH_CAPACITY, folder) : 0;
     return length != 0 && length < PATH_CAPACITY;
 }

@@ -132,11 +132,8 @@ TEST(FolderPaths, RemovesOnlyAnIdentifiedFolderThatNothingProtects)
         {"a protected folder not comparable", {true, false, false, false, false, false}, false,
          FOLDER_PROTECTED},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
         EXPECT_EQ(c.verdict, JudgeFolder(&c.facts, c.protectedKnown)) << c.name;
-        EXPECT_EQ(c.verdict == FOLDER_REMOVABLE, MayRemoveFolder(&c.facts, c.protectedKnown))
-            << c.name;
-    }
 }
 
 }  // namespace
