@@ -1,11 +1,16 @@
 /* Lays a program out in as few sections as the loader needs: each section
-   takes at least 512 bytes of the file. Constants join the code in one
-   read-only section. Imports and resources keep sections of their own,
-   because the linker fills their directories from sections of those names.
+   takes at least 512 bytes of the file. Constants and imports join the code
+   in one read-only section; the loader makes the import address table
+   writable while it binds it, as it does for linkers that put it among the
+   constants. Resources keep a section of their own, because the linker
+   fills their directory from a section of that name.
+   The linker fills the import directory from the symbols ".idata$2" to
+   ".idata$6" where they exist, and takes their values as addresses
+   relative to the image base as they stand: the script gives them as such.
    The programs have no writable data, no relocations (nothing in them holds
    an absolute address), no constructors and no exception tables, and the
    script names no section for them: the headers have room for each section
-   a script names, used or not, and three fit in 512 bytes. */
+   a script names, used or not. */
 SECTIONS
 {
   . = SIZEOF_HEADERS;
@@ -14,19 +19,20 @@ SECTIONS
   {
     *(.text) *(SORT(.text$*)) *(.text.*)
     *(.rdata) *(SORT(.rdata$*)) *(.rdata.*)
-  }
-  /* The linker finds the import directory by this section's name. */
-  .idata BLOCK(__section_alignment__) :
-  {
+    . = ALIGN(8);
+    ".idata$2" = ABSOLUTE(.) - __image_base__;
     KEEP (SORT(*)(.idata$2))
     KEEP (SORT(*)(.idata$3))
     /* The empty entry that ends the import descriptors. */
     LONG (0); LONG (0); LONG (0); LONG (0); LONG (0);
     . = ALIGN(8);
+    ".idata$4" = ABSOLUTE(.) - __image_base__;
     KEEP (SORT(*)(.idata$4))
     __IAT_start__ = .;
+    ".idata$5" = ABSOLUTE(.) - __image_base__;
     SORT(*)(.idata$5)
     __IAT_end__ = .;
+    ".idata$6" = ABSOLUTE(.) - __image_base__;
     KEEP (SORT(*)(.idata$6))
     KEEP (SORT(*)(.idata$7))
   }
