@@ -78,7 +78,7 @@ add_program(setup setup/system "kernel32;advapi32"
   setup/main.cpp setup/installer.cpp setup/list/delete_list.cpp
   setup/handoff.cpp setup/removal/worker.cpp
   setup/system/processes.cpp setup/system/system_paths.cpp
-  setup/system/file_removal.cpp setup/list/list_trust.cpp
+  setup/system/file_removal.cpp setup/system/path_open.cpp setup/list/list_trust.cpp
   setup/system/system_calls.cpp setup/system/box_calls.cpp
   setup/removal/protected_folders.cpp setup/run_rules.cpp setup/list/list_rules.cpp
   setup/system/log_lines.cpp setup/system/log.cpp
@@ -91,7 +91,14 @@ add_program(setup setup/system "kernel32;advapi32"
 # or drops across files what a file-by-file build must keep callable. The
 # order of the sources stays fixed, so the build stays reproducible.
 set_target_properties(setup PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
-target_compile_options(setup PRIVATE -fwhole-program)
+# Measured on setup, each smaller by 32 to 256 bytes: no copies of small
+# routines or of parts of routines into their callers, compare chains
+# rather than jump tables for the few sparse switches, no shared tails, and
+# no values hoisted out of loops into registers saved around every call.
+target_compile_options(setup PRIVATE -fwhole-program
+  -fno-inline-small-functions -fno-partial-inlining -fno-jump-tables
+  -fno-optimize-sibling-calls -fipa-pta -fno-shrink-wrap -fno-tree-tail-merge
+  -fno-move-loop-invariants)
 add_program(Kestrowind popper "kernel32;user32" popper/main.cpp)
 # Kestrowind uses few of the shared text routines: each in a section of its
 # own, the linker leaves the others out. (setup uses nearly all of them, and

@@ -257,14 +257,11 @@ void RemoveStaleDeleteLists(const ListPlaces* places, StaleLists* stale)
 
 // A scanner that looks at the fresh list holds it for a moment: the open is
 // tried again within the pass's bound.
-static HANDLE OpenList(const wchar_t* listPath, DWORD deadline)
+static HANDLE OpenList(const wchar_t* listPath, DWORD deadline, bool* linked)
 {
     for (;;) {
-        HANDLE list = CreateFileW(listPath, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES,
-                                  FILE_SHARE_READ, 0, OPEN_EXISTING,
-                                  FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT
-                                      | OUTSIDE_PATH,
-                                  0);
+        HANDLE list = OpenPath(listPath, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES,
+                               FILE_SHARE_READ, OPEN_EXISTING, 0, linked);
         if (list != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION
             || (LONG)(GetTickCount() - deadline) >= 0)
             return list;
@@ -283,7 +280,12 @@ static void ProcessDeleteList(const wchar_t* folder, DWORD deadline, const Stale
     if (!ComposeDeleteListPath(listPath, PATH_CAPACITY, folder))
         return;
     Log("delete list", listPath);
-    HANDLE list = OpenList(listPath, deadline);
+    bool linked;
+    HANDLE list = OpenList(listPath, deadline, &linked);
+    if (linked) {
+        Log(NameVerdict(LIST_LINKED), 0);
+        return;
+    }
     if (list == INVALID_HANDLE_VALUE) {
         LogError("delete list not opened", GetLastError());
         return;
@@ -292,8 +294,6 @@ static void ProcessDeleteList(const wchar_t* folder, DWORD deadline, const Stale
     FileId id;
     // A list that is not ours to honour is not ours to delete either.
     ListVerdict verdict = JudgeOpenList(list, stale, &file, &id);
-    if (verdict == LIST_TRUSTED && IsReachedThroughLink(listPath))
-        verdict = LIST_LINKED;
     if (verdict == LIST_TRUSTED && IsOneOf(&id, kept->ids, kept->count)) {
         Log("delete list read already under another name", 0);
         CloseHandle(list);
@@ -330,10 +330,11 @@ static EngineView ReadEngineView(HANDLE engine)
 typedef BOOL (WINAPI* RedirectionOffCall)(void**);
 typedef BOOL (WINAPI* RedirectionBackCall)(void*);
 
-// A 64-bit engine's System32 is the real one, which the 32-bit setup sees
-// only with the system's redirection turned off for its thread; it is put
-// back after the list pass. Results are not examined: without the calls the
-// lines are read as setup sees them.
+// On a 64-bit system the 32-bit setup sees the system folders as they are
+// only with the system's redirection turned off for its thread: a 64-bit
+// engine's System32 is the real one, and a 32-bit engine's lines are mapped
+// to SysWOW64 first. It is put back after the list pass. Results are not
+// examined: without the calls the lines are read as setup sees them.
 static void* TurnRedirectionOff()
 {
     RedirectionOffCall off = (RedirectionOffCall)FindLoadedCall(
@@ -365,7 +366,8 @@ void ProcessDeleteLists(const wchar_t* programPath, const ListPlaces* places,
     UINT length = GetSystemWindowsDirectoryW(kept.windows, PATH_CAPACITY);
     if (length == 0 || length >= PATH_CAPACITY)
         kept.view = ENGINE_VIEW_SAME;
-    void* redirection = kept.view == ENGINE_VIEW_64_BIT ? TurnRedirectionOff() : 0;
+    bool underWow64 = sizeof(void*) == 4 && kept.view != ENGINE_VIEW_SAME;
+    void* redirection = underWow64 ? TurnRedirectionOff() : 0;
     // setup's path always holds a backslash; its folder keeps it.
     CopyText(kept.folder, PATH_CAPACITY, programPath);
     wchar_t* backslash = FindLastBackslash(kept.folder);
@@ -375,6 +377,6 @@ void ProcessDeleteLists(const wchar_t* programPath, const ListPlaces* places,
         ++kept.count;
     for (unsigned i = 0; i < places->count; ++i)
         ProcessDeleteList(places->folders[i], deadline, stale, &kept);
-    if (kept.view == ENGINE_VIEW_64_BIT)
+    if (underWow64)
         TurnRedirectionBack(redirection);
 }

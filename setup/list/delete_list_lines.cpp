@@ -217,9 +217,9 @@ static Unit Lower(Unit letter)
 
 EngineView ChooseEngineView(bool setupIs64Bit, bool setupUnderWow64, bool engineUnderWow64)
 {
-    if (setupIs64Bit)
-        return engineUnderWow64 ? ENGINE_VIEW_32_BIT : ENGINE_VIEW_SAME;
-    return setupUnderWow64 && !engineUnderWow64 ? ENGINE_VIEW_64_BIT : ENGINE_VIEW_SAME;
+    if (engineUnderWow64)
+        return ENGINE_VIEW_32_BIT;
+    return !setupIs64Bit && setupUnderWow64 ? ENGINE_VIEW_64_BIT : ENGINE_VIEW_SAME;
 }
 
 // The length of start when text begins with it, ASCII letters in any case;

@@ -97,22 +97,25 @@ bool IsPlainAscii(const unsigned char* bytes, unsigned length);
 // paths are not.
 bool IsRelativeListPath(const Unit* path);
 
-// How the engine sees the system folder, when its bitness is not setup's.
+// How the engine sees the system folder. On a 64-bit system the x86 setup
+// deletes with the system's redirection off, whatever the engine: it then
+// sees the folders as they are, as its walk of a path one folder at a time
+// needs, and maps a 32-bit engine's lines as the x64 setup does.
 enum EngineView {
-    ENGINE_VIEW_SAME,       // the engine's System32 is setup's
-    ENGINE_VIEW_32_BIT,     // setup x64, engine x86: its System32 is SysWOW64
-    ENGINE_VIEW_64_BIT,     // setup x86 on a 64-bit system, engine x64: setup
-                            // deletes with the system's redirection off
+    ENGINE_VIEW_SAME,       // a 32-bit system, or both x64: nothing redirected
+    ENGINE_VIEW_32_BIT,     // engine x86 on a 64-bit system: its System32 is SysWOW64
+    ENGINE_VIEW_64_BIT,     // setup x86 on a 64-bit system, engine x64
 };
 
 EngineView ChooseEngineView(bool setupIs64Bit, bool setupUnderWow64, bool engineUnderWow64);
 
-// A full path as a 32-bit engine means it, for the 64-bit setup: the Windows
-// folder's "System32\" is "SysWOW64\", except the folders the system never
-// redirects (catroot, catroot2, driverstore, drivers\etc, logfiles, spool),
-// and "Sysnative\" is "System32\". windows is the Windows folder without a
-// backslash at its end; letters A-Z compare without their case. False when
-// the result does not fit; the path is then left as it is.
+// A full path as a 32-bit engine means it, for a setup that sees the
+// system folders unredirected: the Windows folder's "System32\" is
+// "SysWOW64\", except the folders the system never redirects (catroot,
+// catroot2, driverstore, drivers\etc, logfiles, spool), and "Sysnative\" is
+// "System32\". windows is the Windows folder without a backslash at its end;
+// letters A-Z compare without their case. False when the result does not
+// fit; the path is then left as it is.
 bool MapForThirtyTwoBitEngine(Unit* path, unsigned capacity, const Unit* windows);
 
 // True when a full path lies inside the folder, given with its trailing

@@ -28,8 +28,9 @@ void SetAsideOuterLists(const ListPlaces* places)
 // it, so a trusted one goes unread.
 static void RemoveInnerList(const wchar_t* listPath)
 {
-    HANDLE list = CreateFileW(listPath, GENERIC_READ | READ_CONTROL | DELETE, FILE_SHARE_READ, 0,
-                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | OUTSIDE_PATH, 0);
+    bool linked;
+    HANDLE list = OpenPath(listPath, GENERIC_READ | READ_CONTROL | DELETE, FILE_SHARE_READ,
+                           OPEN_EXISTING, 0, &linked);
     if (list == INVALID_HANDLE_VALUE)
         return;
     BY_HANDLE_FILE_INFORMATION file;

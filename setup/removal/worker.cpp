@@ -47,18 +47,16 @@ static bool IsRemovableFolder(HANDLE folder, const FileId* planned, const Remova
 static DWORD RemoveEmptyFolder(const wchar_t* folder, const FileId* planned,
                                const Removal* removal)
 {
-    HANDLE opened = CreateFileW(folder, DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES
-                                    | FILE_WRITE_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0,
-                                OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT
-                                    | OUTSIDE_PATH,
-                                0);
+    bool linked;
+    HANDLE opened = OpenPath(folder, DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES
+                                 | FILE_WRITE_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, &linked);
     if (opened == INVALID_HANDLE_VALUE)
         return GetLastError();
     BY_HANDLE_FILE_INFORMATION info;
     Refusal refusal = { ERROR_BAD_PATHNAME, 0, false, false };
-    if (IsRemovableFolder(opened, planned, removal, &info) && !IsReachedThroughLink(folder)
+    if (IsRemovableFolder(opened, planned, removal, &info)
         && DeleteOpenFile(opened, info.dwFileAttributes, 1, &refusal))
         refusal.error = 0;
     CloseHandle(opened);

@@ -17,35 +17,6 @@ static const DWORD THE_ENTRY_ITSELF = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_B
     | OUTSIDE_PATH;
 
 
-// The folders are walked rather than the opened handle's final path
-// compared with the path asked for: a second drive letter, a short name or
-// a share names the same file by another path, which only the volume's
-// own tables could tell apart, while a link among the folders is seen as
-// what it is.
-bool IsReachedThroughLink(const wchar_t* path)
-{
-    if (ReadAccountKind() == ACCOUNT_PLAIN)
-        return false;
-    wchar_t full[PATH_CAPACITY];
-    DWORD length = GetFullPathNameW(path, PATH_CAPACITY, full, 0);
-    unsigned ends[FOLDER_ENDS_CAPACITY];
-    int count = length != 0 && length < PATH_CAPACITY
-        ? FindFolderEnds(full, ends, FOLDER_ENDS_CAPACITY)
-        : -1;
-    if (count < 0)
-        return true;
-    for (int i = 0; i < count; ++i) {
-        full[ends[i]] = 0;
-        // The attributes of the folder's own entry, a link not followed.
-        DWORD attributes = GetFileAttributesW(full);
-        full[ends[i]] = '\\';
-        if (attributes == INVALID_FILE_ATTRIBUTES
-            || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-            return true;
-    }
-    return false;
-}
-
 bool IsSameFolderPath(const wchar_t* one, const wchar_t* other)
 {
     FileId first;
@@ -168,14 +139,14 @@ static RemovalResult ClassifyFailure(const wchar_t* path, const Refusal* refusal
 // without, so the right to change attributes is asked for too. An account
 // may lack it on files it may delete, and a read-only medium refuses it:
 // the file is then opened without it, and attributesRefused says so.
-static HANDLE OpenForDeleting(const wchar_t* path, bool* attributesRefused)
+static HANDLE OpenForDeleting(const wchar_t* path, bool* attributesRefused, bool* linked)
 {
-    HANDLE file = CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                              ANY_SHARING, 0, OPEN_EXISTING, THE_ENTRY_ITSELF, 0);
+    HANDLE file = OpenPath(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                           ANY_SHARING, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, linked);
     *attributesRefused = file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED;
     if (*attributesRefused)
-        file = CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES, ANY_SHARING, 0, OPEN_EXISTING,
-                           THE_ENTRY_ITSELF, 0);
+        file = OpenPath(path, DELETE | FILE_READ_ATTRIBUTES, ANY_SHARING, OPEN_EXISTING,
+                        FILE_FLAG_BACKUP_SEMANTICS, linked);
     return file;
 }
 
@@ -199,7 +170,11 @@ static RemovalResult DeleteOnce(const wchar_t* path, const FileId* kept, unsigne
     refusal->readOnlyVolume = false;
     refusal->unchangeable = false;
     bool attributesRefused;
-    HANDLE file = OpenForDeleting(path, &attributesRefused);
+    bool linked;
+    HANDLE file = OpenForDeleting(path, &attributesRefused, &linked);
+    // Decided before the file was opened: nothing behind the link was.
+    if (linked)
+        return REMOVAL_LINKED;
     if (file == INVALID_HANDLE_VALUE) {
         ReadRefusal(refusal);
         return ClassifyRefusedOpen(path, refusal, kept, keptCount);
@@ -217,10 +192,6 @@ static RemovalResult DeleteOnce(const wchar_t* path, const FileId* kept, unsigne
     // The name may have been given to another file since it was looked up.
     else if (only != 0 && !(ReadFileId(file, &id) && IsSameFileId(&id, only)))
         result = REMOVAL_NOT_THE_FILE;
-    // Looked at once the file is open, so that a link put in place just
-    // before is seen.
-    else if (IsReachedThroughLink(path))
-        result = REMOVAL_LINKED;
     else if (DeleteOpenFile(file, info.dwFileAttributes, info.nNumberOfLinks, refusal)) {
         // Some systems take the mark on a read-only medium and keep the
         // file; not all of them say the volume is read-only, but none

@@ -51,14 +51,12 @@ static LogFileVerdict JudgeOpenLog(HANDLE file)
 static HANDLE OpenLog(const wchar_t* path)
 {
     const char* refusal = NameLogRefusal(LOG_FILE_USABLE);
-    if (!IsReachedThroughLink(path)) {
-        // Append-only access writes each line whole at the end, even while
-        // setup's copy writes to the same file.
-        HANDLE file = CreateFileW(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT
-                                      | OUTSIDE_PATH,
-                                  0);
+    // Append-only access writes each line whole at the end, even while
+    // setup's copy writes to the same file.
+    bool linked;
+    HANDLE file = OpenPath(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS, 0, &linked);
+    if (!linked) {
         if (file == INVALID_HANDLE_VALUE)
             return file;
         LogFileVerdict verdict = JudgeOpenLog(file);

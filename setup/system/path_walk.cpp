@@ -47,7 +47,9 @@ int FindFolderEnds(const Unit* path, unsigned* ends, unsigned capacity)
     int at = FindRootEnd(path);
     if (at < 0)
         return -1;
-    unsigned count = 0;
+    // The root's own backslash comes first.
+    ends[0] = (unsigned)at - 1;
+    unsigned count = 1;
     for (; path[at] != 0; ++at) {
         if (path[at] != '\\' || path[at + 1] == 0)
             continue;
@@ -56,4 +58,32 @@ int FindFolderEnds(const Unit* path, unsigned* ends, unsigned capacity)
         ends[count++] = (unsigned)at;
     }
     return (int)count;
+}
+
+bool IsLinkEntry(unsigned long attributes, unsigned long tag)
+{
+    // FILE_ATTRIBUTE_REPARSE_POINT, and the name surrogate bit of a tag.
+    return (attributes & 0x400) != 0 && (tag == 0 || (tag & 0x20000000) != 0);
+}
+
+bool IsLinkOnTheWay(const WalkedFolder* folder)
+{
+    return !folder->handleRead || IsLinkEntry(folder->attributes, folder->tag)
+        || !folder->entryFound || IsLinkEntry(folder->entryAttributes, folder->entryTag);
+}
+
+WalkFailure ClassifyFolderOpenFailure(unsigned long status)
+{
+    switch (status) {
+    case 0x80000603:  // STATUS_STOPPED_ON_SYMLINK
+    case 0xC000050B:  // STATUS_REPARSE_POINT_ENCOUNTERED
+    case 0xC0000279:  // STATUS_IO_REPARSE_TAG_NOT_HANDLED
+        return WALK_FAILURE_LINK;
+    case 0xC0000034:  // STATUS_OBJECT_NAME_NOT_FOUND
+    case 0xC000003A:  // STATUS_OBJECT_PATH_NOT_FOUND
+    case 0xC0000103:  // STATUS_NOT_A_DIRECTORY
+        return WALK_FAILURE_NO_FOLDER;
+    default:
+        return WALK_FAILURE_OTHER;
+    }
 }

@@ -1,14 +1,49 @@
-// The folders a full path passes through below its root, for the check
-// that none of them is a link. Makes no system call, so it builds for the
-// host as well.
+// The decisions of the folder-by-folder walk a privileged setup opens its
+// paths with: where a full path's volume root is and which folders lie
+// below it, which entries are links, and what a refused open means. Makes
+// no system call, so it builds for the host as well.
 #pragma once
 #include "../../common/text.h"
 
 const unsigned FOLDER_ENDS_CAPACITY = 64;
 
-// Writes the position of each backslash that ends a folder between the
-// root and the last part: for "C:\a\b\c.txt" the ones behind "a" and "b".
-// Roots: "C:\", "\\server\share\", "\\?\C:\", "\\?\UNC\server\share\".
-// Returns how many, or -1 for a path of another form, or with more
-// folders than fit.
+// Writes the position of the backslash that ends the root, then of each
+// backslash that ends a folder between the root and the last part: for
+// "C:\a\b\c.txt" the ones behind "C:", "a" and "b". Roots: "C:\",
+// "\\server\share\", "\\?\C:\", "\\?\UNC\server\share\". Returns how many,
+// or -1 for a path of another form, or with more folders than fit.
 int FindFolderEnds(const Unit* path, unsigned* ends, unsigned capacity);
+
+// A reparse point whose tag is a name surrogate (a junction, a mount
+// point, a symbolic link) leads somewhere else; other tags (cloud
+// placeholders, deduplicated files, projected folders, container layers)
+// keep the entry where it stands. A reparse point without a valid tag (0)
+// cannot be told, and counts as a link.
+bool IsLinkEntry(unsigned long attributes, unsigned long tag);
+
+// What the walk read of a folder it opened: from the handle, and from the
+// folder's entry in the folder held above it.
+struct WalkedFolder {
+    bool handleRead;
+    unsigned long attributes;
+    unsigned long tag;
+    bool entryFound;
+    unsigned long entryAttributes;
+    unsigned long entryTag;
+};
+
+// True when the walk must not go through the folder: its handle or its
+// entry says link, or either cannot be read. Both are read, because a
+// system may show a link only in the entry (a Unix symbolic link under
+// Wine opens as a plain folder).
+bool IsLinkOnTheWay(const WalkedFolder* folder);
+
+enum WalkFailure {
+    WALK_FAILURE_LINK,       // the system stopped at a link
+    WALK_FAILURE_NO_FOLDER,  // a folder on the way is missing or is a file
+    WALK_FAILURE_OTHER,      // the status says why, as it does for any open
+};
+// What a refused open of a folder on the way means. A plain open of the
+// whole path says "path not found" for a missing folder, where a relative
+// open says "name not found": the walk answers as the plain open would.
+WalkFailure ClassifyFolderOpenFailure(unsigned long status);

@@ -42,12 +42,18 @@ void EnforceRedirectionTrust();
 // Flags for every open of a path that comes from outside: a named pipe's
 // server at that path may learn who setup is, but never act as setup.
 const DWORD OUTSIDE_PATH = SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
-// True when setup runs elevated or as SYSTEM and a folder the path passes
-// through is a link (a junction, a mount point, a symbolic link), or the
-// path's folders cannot be told: a plain user who may make such a folder
-// could otherwise lead a privileged delete or write anywhere. Letter case,
-// short names and other drive letters for a folder are no links.
-bool IsReachedThroughLink(const wchar_t* path);
+// Opens a path's own entry, a link itself and never what it points to.
+// creation: OPEN_EXISTING, OPEN_ALWAYS or CREATE_NEW; flags:
+// FILE_FLAG_BACKUP_SEMANTICS for a folder, FILE_FLAG_DELETE_ON_CLOSE.
+// Elevated or SYSTEM, setup walks the path from its volume's root, each
+// folder opened relative to the one before and judged on that handle, and
+// refuses a path that passes through a link (a junction, a mount point, a
+// symbolic link): a plain user who may make such a folder could otherwise
+// lead a privileged delete or write anywhere, even by swapping a folder
+// while setup looks. linked says so; nothing is opened then. A plain setup
+// opens the path as given.
+HANDLE OpenPath(const wchar_t* path, DWORD access, DWORD sharing, DWORD creation, DWORD flags,
+                bool* linked);
 
 // SETUP_LOG as one full path, its quotes dropped and a relative name taken
 // from the folder setup was started in, put back into the environment so

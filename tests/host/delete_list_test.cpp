@@ -317,7 +317,7 @@ TEST(DeleteList, TheEnginesViewFollowsBothBitnesses)
     // setup x64, setup under WOW64, engine under WOW64
     EXPECT_EQ(ENGINE_VIEW_SAME, ChooseEngineView(true, false, false));
     EXPECT_EQ(ENGINE_VIEW_32_BIT, ChooseEngineView(true, false, true));
-    EXPECT_EQ(ENGINE_VIEW_SAME, ChooseEngineView(false, true, true));
+    EXPECT_EQ(ENGINE_VIEW_32_BIT, ChooseEngineView(false, true, true));
     EXPECT_EQ(ENGINE_VIEW_64_BIT, ChooseEngineView(false, true, false));
     // A 32-bit system: nothing is redirected.
     EXPECT_EQ(ENGINE_VIEW_SAME, ChooseEngineView(false, false, false));

@@ -20,15 +20,16 @@ std::vector<std::u16string> Folders(const std::u16string& path)
 
 using List = std::vector<std::u16string>;
 
-TEST(PathWalk, NamesEveryFolderBelowTheRoot)
+TEST(PathWalk, NamesTheRootAndEveryFolderBelowIt)
 {
     const struct { std::u16string path; List folders; } cases[] = {
-        {u"C:\\a.txt", {}},
-        {u"C:\\a\\b\\c.txt", {u"C:\\a", u"C:\\a\\b"}},
-        {u"c:\\ProgramData\\x\\", {u"c:\\ProgramData"}},  // a folder itself
-        {u"\\\\srv\\share\\a\\b.txt", {u"\\\\srv\\share\\a"}},
-        {u"\\\\?\\C:\\a\\b.txt", {u"\\\\?\\C:\\a"}},
-        {u"\\\\?\\UNC\\srv\\share\\a\\b.txt", {u"\\\\?\\UNC\\srv\\share\\a"}},
+        {u"C:\\a.txt", {u"C:"}},
+        {u"C:\\a\\b\\c.txt", {u"C:", u"C:\\a", u"C:\\a\\b"}},
+        {u"c:\\ProgramData\\x\\", {u"c:", u"c:\\ProgramData"}},  // a folder itself
+        {u"\\\\srv\\share\\a\\b.txt", {u"\\\\srv\\share", u"\\\\srv\\share\\a"}},
+        {u"\\\\?\\C:\\a\\b.txt", {u"\\\\?\\C:", u"\\\\?\\C:\\a"}},
+        {u"\\\\?\\UNC\\srv\\share\\a\\b.txt",
+         {u"\\\\?\\UNC\\srv\\share", u"\\\\?\\UNC\\srv\\share\\a"}},
         // Forms whose folders cannot be told: refused.
         {u"\\\\.\\pipe\\x", {u"<refused>"}},
         {u"\\\\?\\GLOBALROOT\\Device\\x\\y", {u"<refused>"}},
@@ -38,9 +39,64 @@ TEST(PathWalk, NamesEveryFolderBelowTheRoot)
     for (const auto& c : cases)
         EXPECT_EQ(c.folders, Folders(c.path)) << std::string(c.path.begin(), c.path.end());
     std::u16string deep = u"C:";
-    for (unsigned i = 0; i <= FOLDER_ENDS_CAPACITY; ++i)
+    for (unsigned i = 0; i < FOLDER_ENDS_CAPACITY; ++i)
         deep += u"\\d";
     EXPECT_EQ(List{u"<refused>"}, Folders(deep + u"\\f.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PathWalk, NameSurrogatesAndUntoldTagsAreLinks)
+{
+    const unsigned long REPARSE = 0x400, FOLDER = 0x10;
+    const struct { unsigned long attributes; unsigned long tag; bool link; } cases[] = {
+        {FOLDER, 0, false},
+        {FOLDER, 0xA0000003, false},  // a tag without the mark says nothing
+        {FOLDER | REPARSE, 0xA0000003, true},  // junction, mount point
+        {FOLDER | REPARSE, 0xA000000C, true},  // symbolic link
+        {FOLDER | REPARSE, 0xA000001D, true},  // a WSL symbolic link
+        {FOLDER | REPARSE, 0, true},           // no valid tag: cannot be told
+        {FOLDER | REPARSE, 0x9000001A, false}, // cloud files placeholder
+        {FOLDER | REPARSE, 0x80000013, false}, // deduplicated
+        {FOLDER | REPARSE, 0x9000401A, false}, // cloud files, another flavour
+        {FOLDER | REPARSE, 0xA0000019, true},  // global reparse (a surrogate)
+        {FOLDER | REPARSE, 0x80000018, false}, // WCI container layer
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.link, IsLinkEntry(c.attributes, c.tag)) << std::hex << c.tag;
+}
+
+TEST(PathWalk, AFolderPassesOnlyWhenHandleAndEntryAreClean)
+{
+    const unsigned long FOLDER = 0x10, LINK = 0x410;
+    const struct { WalkedFolder folder; bool link; } cases[] = {
+        {{true, FOLDER, 0, true, FOLDER, 0}, false},
+        {{true, FOLDER | 0x400, 0x9000001A, true, FOLDER | 0x400, 0x9000001A}, false},  // cloud
+        {{true, LINK, 0xA0000003, true, LINK, 0xA0000003}, true},  // Windows: both agree
+        {{true, FOLDER, 0, true, LINK, 0}, true},   // Wine: only the entry tells
+        {{true, FOLDER, 0, false, 0, 0}, true},     // its entry is not found
+        {{false, 0, 0, true, FOLDER, 0}, true},     // its handle cannot be read
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.link, IsLinkOnTheWay(&c.folder));
+}
+
+TEST(PathWalk, ARefusedFolderOpenMeansWhatAPlainOpenWouldSay)
+{
+    const struct { unsigned long status; WalkFailure failure; } cases[] = {
+        {0x80000603, WALK_FAILURE_LINK},
+        {0xC000050B, WALK_FAILURE_LINK},
+        {0xC0000279, WALK_FAILURE_LINK},
+        {0xC0000034, WALK_FAILURE_NO_FOLDER},
+        {0xC000003A, WALK_FAILURE_NO_FOLDER},
+        {0xC0000103, WALK_FAILURE_NO_FOLDER},
+        {0xC0000022, WALK_FAILURE_OTHER},  // access denied
+        {0xC0000043, WALK_FAILURE_OTHER},  // sharing violation
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.failure, ClassifyFolderOpenFailure(c.status)) << std::hex << c.status;
 }
 
 }  // namespace

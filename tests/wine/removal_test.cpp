@@ -286,6 +286,35 @@ TEST(Deletes, AFinalRefusalIsNotRetried)
     EXPECT_LT(millisecond(refused) - millisecond(read), 1000) << text;
 }
 
+// A folder on a listed path that is a link leads an elevated setup
+// nowhere: the file behind it stays. Wine shows a Unix symbolic link as a
+// reparse point only in its folder's listing, never on its handle; Wine 8
+// runs setup elevated (it asks for redirection trust then), Wine 10 does
+// not, and a plain setup follows the link as any program of the user may.
+TEST(Deletes, AFileReachedThroughALinkedFolderStaysForAnElevatedSetup)
+{
+    Package package = MakePackage("linked_folder");
+    fs::path elsewhere = HostPath(package.root + "\\elsewhere");
+    fs::create_directories(elsewhere);
+    WriteFile(elsewhere / "victim.txt", "keep");
+    fs::create_directory_symlink(elsewhere, HostPath(package.root + "\\linked"));
+    Launch launch = StartSetup(package, "");
+    std::string log = package.root + "\\setup.log";
+    launch.env.push_back({"SETUP_LOG", log});
+    std::string victim = package.root + "\\linked\\victim.txt";
+    GiveEngineList(launch, package, victim + "\n" + package.folder + "\\run.exe\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    std::string text = ReadFile(HostPath(log));
+    bool elevated = text.find("] redirection trust ") != std::string::npos;
+    EXPECT_EQ(elevated, fs::exists(elsewhere / "victim.txt")) << text;
+    EXPECT_EQ(elevated, text.find("] refused: reached through a link: " + victim)
+                            != std::string::npos)
+        << text;
+    // The package's own files, reached without links, go either way.
+    EXPECT_NE(std::string::npos, text.find("] deleted: " + package.folder + "\\run.exe")) << text;
+}
+
 TEST(RemovalCopy, LeavesTheCallersOutputPipeAlone)
 {
     // setup.exe held for 3 s keeps the copy busy that long after setup

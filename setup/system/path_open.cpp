@@ -1,0 +1,196 @@
+#include <windows.h>
+#include <winternl.h>
+#include "system.h"
+#include "path_walk.h"
+
+// A privileged setup must not be led by a link a plain user placed among
+// the folders of a path it deletes, reads or writes. Looking the folders
+// up by name once the file is open would leave a moment in which a folder
+// is swapped back and forth; so the path is walked instead, each folder
+// opened relative to the one before and judged on its own handle, and the
+// file is opened relative to the last one. A folder held without delete
+// sharing cannot be renamed or replaced while the next one is opened.
+
+typedef LONG(NTAPI* CreateFileCall)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*, IO_STATUS_BLOCK*,
+                                     LARGE_INTEGER*, ULONG, ULONG, ULONG, ULONG, void*, ULONG);
+typedef LONG(NTAPI* QueryFolderCall)(HANDLE, HANDLE, void*, void*, IO_STATUS_BLOCK*, void*, ULONG,
+                                      int, BOOLEAN, UNICODE_STRING*, BOOLEAN);
+typedef ULONG(NTAPI* StatusToErrorCall)(LONG);
+
+struct NtCalls {
+    CreateFileCall create;
+    QueryFolderCall query;
+};
+
+// Values of the native open that older headers lack.
+static const ULONG NATIVE_OPEN = 1;
+static const ULONG NATIVE_CREATE = 2;
+static const ULONG NATIVE_OPEN_IF = 3;
+static const ULONG OPEN_FOLDER = 0x1;          // FILE_DIRECTORY_FILE
+static const ULONG OPEN_SYNCHRONOUS = 0x20;    // FILE_SYNCHRONOUS_IO_NONALERT
+static const ULONG OPEN_FILE_ONLY = 0x40;      // FILE_NON_DIRECTORY_FILE
+static const ULONG OPEN_DELETE_ON_CLOSE = 0x1000;
+static const ULONG OPEN_FOR_BACKUP = 0x4000;
+static const ULONG OPEN_THE_ENTRY_ITSELF = 0x200000;  // FILE_OPEN_REPARSE_POINT
+static const int FULL_FOLDER_ENTRY = 2;        // FileFullDirectoryInformation
+static const LONG STATUS_MISSING_FOLDER = (LONG)0xC000003A;  // "path not found"
+// Rights on each folder of the walk: to pass it, to read what it is, and
+// to list its entry for the next.
+static const DWORD FOLDER_LOOK = FILE_TRAVERSE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES;
+static const DWORD FOLDER_KEPT = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// One entry of a folder listing; for a reparse point, EaSize holds its tag.
+struct FolderEntry {
+    ULONG nextEntryOffset;
+    ULONG fileIndex;
+    LARGE_INTEGER times[4];
+    LARGE_INTEGER endOfFile;
+    LARGE_INTEGER allocationSize;
+    ULONG attributes;
+    ULONG nameLength;
+    ULONG eaSizeOrTag;
+    WCHAR name[MAX_PATH];
+};
+
+static LONG OpenRelative(const NtCalls* calls, HANDLE folder, UNICODE_STRING* name,
+                         DWORD access, DWORD sharing, ULONG disposition, ULONG options,
+                         HANDLE* opened)
+{
+    // No quality of service is asked for, as the plain open asks for one: a
+    // name below a folder of a disk is never a named pipe's. Filled field
+    // by field: the headers pad the record differently.
+    OBJECT_ATTRIBUTES object;
+    ZeroMemory(&object, sizeof object);
+    object.Length = sizeof object;
+    object.RootDirectory = folder;
+    object.ObjectName = name;
+    object.Attributes = OBJ_CASE_INSENSITIVE;
+    IO_STATUS_BLOCK io;
+    return calls->create(opened, access | SYNCHRONIZE, &object, &io, 0, FILE_ATTRIBUTE_NORMAL,
+                         sharing, disposition,
+                         options | OPEN_THE_ENTRY_ITSELF | OPEN_SYNCHRONOUS, 0, 0);
+}
+
+// Opens the next folder of the walk below the one held, and judges it by
+// its handle and by its entry in the folder held. A handle takes the name
+// it is first asked to list as its filter for good: each folder is asked
+// once, for the one name the walk goes on with.
+static LONG OpenFolder(const NtCalls* calls, HANDLE above, UNICODE_STRING* name, HANDLE* folder,
+                       bool* linked)
+{
+    LONG status = OpenRelative(calls, above, name, FOLDER_LOOK, FOLDER_KEPT, NATIVE_OPEN,
+                               OPEN_FOLDER | OPEN_FOR_BACKUP, folder);
+    if (status < 0)
+        return status;
+    FILE_ATTRIBUTE_TAG_INFO own;
+    FolderEntry entry;
+    IO_STATUS_BLOCK io;
+    WalkedFolder facts;
+    facts.handleRead = GetFileInformationByHandleEx(*folder, FileAttributeTagInfo, &own,
+                                                    sizeof own) != 0;
+    facts.attributes = own.FileAttributes;
+    facts.tag = own.ReparseTag;
+    facts.entryFound = calls->query(above, 0, 0, 0, &io, &entry, sizeof entry,
+                                    FULL_FOLDER_ENTRY, TRUE, name, TRUE) >= 0;
+    facts.entryAttributes = entry.attributes;
+    facts.entryTag = entry.eaSizeOrTag;
+    *linked = IsLinkOnTheWay(&facts);
+    return status;
+}
+
+static ULONG TranslateCreation(DWORD creation)
+{
+    if (creation == CREATE_NEW)
+        return NATIVE_CREATE;
+    return creation == OPEN_ALWAYS ? NATIVE_OPEN_IF : NATIVE_OPEN;
+}
+
+static ULONG TranslateFlags(DWORD flags)
+{
+    ULONG options = (flags & FILE_FLAG_BACKUP_SEMANTICS) != 0 ? OPEN_FOR_BACKUP : OPEN_FILE_ONLY;
+    if ((flags & FILE_FLAG_DELETE_ON_CLOSE) != 0)
+        options |= OPEN_DELETE_ON_CLOSE;
+    return options;
+}
+
+// The walk itself. The root is opened by its own name ("C:\",
+// "\\server\share\"): drive letters and shares are made by the system and
+// by administrators, and a plain user's own drive letters live in the
+// device map of that user's logon session, which an elevated or SYSTEM
+// setup does not see. Letter case, short names and other drive letters for
+// a folder open the same folders, and pass.
+static HANDLE WalkPath(const wchar_t* path, DWORD access, DWORD sharing, DWORD creation,
+                       DWORD flags, bool* linked)
+{
+    NtCalls calls;
+    calls.create = (CreateFileCall)FindLoadedCall(L"ntdll.dll", "NtCreateFile");
+    calls.query = (QueryFolderCall)FindLoadedCall(L"ntdll.dll", "NtQueryDirectoryFile");
+    StatusToErrorCall toError = (StatusToErrorCall)FindLoadedCall(L"ntdll.dll",
+                                                                  "RtlNtStatusToDosError");
+    wchar_t full[PATH_CAPACITY];
+    unsigned ends[FOLDER_ENDS_CAPACITY];
+    DWORD length = GetFullPathNameW(path, PATH_CAPACITY, full, 0);
+    int count = length != 0 && length < PATH_CAPACITY && toError != 0 && calls.query != 0
+        ? FindFolderEnds(full, ends, FOLDER_ENDS_CAPACITY)
+        : -1;
+    // A path whose folders cannot be told counts as one through a link.
+    *linked = true;
+    if (count < 0) {
+        SetLastError(ERROR_BAD_PATHNAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    wchar_t kept = full[ends[0] + 1];
+    full[ends[0] + 1] = 0;
+    HANDLE folder = CreateFileW(full, FOLDER_LOOK, FOLDER_KEPT, 0, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, 0);
+    full[ends[0] + 1] = kept;
+    if (folder == INVALID_HANDLE_VALUE)
+        return folder;
+    LONG status = 0;
+    *linked = false;
+    // Each name starts behind the backslash before it; the last one is the
+    // file's, named without the backslash a folder may be given with.
+    unsigned start = ends[0] + 1;
+    for (int i = 1; status >= 0 && !*linked && i <= count; ++i) {
+        unsigned end = i < count ? ends[i] : length - (full[length - 1] == '\\');
+        if (end < start)
+            end = start;  // the root itself
+        UNICODE_STRING name = { (USHORT)(2 * (end - start)), (USHORT)(2 * (end - start)),
+                                full + start };
+        HANDLE next = INVALID_HANDLE_VALUE;
+        status = i < count ? OpenFolder(&calls, folder, &name, &next, linked)
+                           : OpenRelative(&calls, folder, &name, access, sharing,
+                                          TranslateCreation(creation), TranslateFlags(flags),
+                                          &next);
+        // A folder on the way that is missing or a file reads as a plain
+        // open of the whole path would: "path not found".
+        if (i < count && status < 0) {
+            WalkFailure failure = ClassifyFolderOpenFailure((ULONG)status);
+            *linked = failure == WALK_FAILURE_LINK;
+            if (failure == WALK_FAILURE_NO_FOLDER)
+                status = STATUS_MISSING_FOLDER;
+        }
+        CloseHandle(folder);
+        folder = next;
+        start = end + 1;
+    }
+    if (status >= 0 && !*linked)
+        return folder;
+    // The error of a plain open, with the status behind it kept where
+    // RtlGetLastNtStatus finds it.
+    if (status < 0)
+        SetLastError(toError(status));
+    else
+        CloseHandle(folder);  // the link itself
+    return INVALID_HANDLE_VALUE;
+}
+
+HANDLE OpenPath(const wchar_t* path, DWORD access, DWORD sharing, DWORD creation, DWORD flags,
+                bool* linked)
+{
+    *linked = false;
+    if (ReadAccountKind() != ACCOUNT_PLAIN)
+        return WalkPath(path, access, sharing, creation, flags, linked);
+    return CreateFileW(path, access, sharing, 0, creation,
+                       flags | FILE_FLAG_OPEN_REPARSE_POINT | OUTSIDE_PATH, 0);
+}
