@@ -7,10 +7,12 @@
    The linker fills the import directory from the symbols ".idata$2" to
    ".idata$6" where they exist, and takes their values as addresses
    relative to the image base as they stand: the script gives them as such.
-   The programs have no writable data, no relocations (nothing in them holds
-   an absolute address), no constructors and no exception tables, and the
-   script names no section for them: the headers have room for each section
-   a script names, used or not. */
+   Writable data is zeroed at the start and takes no room in the file. The
+   programs have no initialised writable data, no relocations (nothing in
+   them holds an absolute address), no constructors and no exception
+   tables, and the script names no section for them: the headers have room
+   for each section a script names, used or not, and three fit in 512
+   bytes. */
 SECTIONS
 {
   . = SIZEOF_HEADERS;
@@ -40,6 +42,10 @@ SECTIONS
   {
     KEEP (*(.rsrc))
     KEEP (*(.rsrc$*))
+  }
+  .bss BLOCK(__section_alignment__) :
+  {
+    *(.bss) *(.bss.*) *(COMMON)
   }
   /DISCARD/ :
   {

@@ -172,6 +172,36 @@ static void ProtectUserPrograms(Chain* chain, GetKnownFolderCall name, FreeMemor
     release(local);
 }
 
+#ifndef _WIN64
+// The shell gives a 32-bit program no name for the 64-bit Program Files
+// folders; the system keeps their names in its 64-bit registry view, which
+// only administrators may change. On a 32-bit system the view is the only
+// one, and names the folders protected already.
+static void ProtectRegisteredFolder(Chain* chain, HKEY key, const wchar_t* value)
+{
+    wchar_t folder[PATH_CAPACITY];
+    DWORD type = 0;
+    DWORD size = sizeof folder - sizeof(wchar_t);
+    if (RegQueryValueExW(key, value, 0, &type, (BYTE*)folder, &size) == ERROR_SUCCESS
+        && type == REG_SZ) {
+        folder[size / sizeof(wchar_t)] = 0;
+        Protect(chain, folder, 0);
+    }
+}
+
+static void ProtectNativeProgramFiles(Chain* chain)
+{
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0,
+                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key)
+        != ERROR_SUCCESS)
+        return;
+    ProtectRegisteredFolder(chain, key, L"ProgramFilesDir");
+    ProtectRegisteredFolder(chain, key, L"CommonFilesDir");
+    RegCloseKey(key);
+}
+#endif
+
 // Without the shell's names nothing can be told apart: then no folder goes.
 static void ProtectKnownFolders(Chain* chain)
 {
@@ -193,6 +223,9 @@ static void ProtectKnownFolders(Chain* chain)
         release(path);
         ++which;
     }
+#ifndef _WIN64
+    ProtectNativeProgramFiles(chain);
+#endif
 }
 
 // Names setup's folder and the folders above it, as far as they go.

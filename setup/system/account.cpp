@@ -4,7 +4,7 @@
 // A token user and its SID: a pointer and one SID.
 static const unsigned TOKEN_USER_CAPACITY = 128;
 
-AccountKind ReadAccountKind()
+static AccountKind ReadTokenKind()
 {
     HANDLE token;
     // Without its token, setup takes itself for the most powerful account:
@@ -24,6 +24,21 @@ AccountKind ReadAccountKind()
     }
     CloseHandle(token);
     return kind;
+}
+
+// A process's token keeps its user and its elevation for the process's
+// life: it is read once, at the first question, and never again for each
+// delete and each log line.
+static AccountKind accountKind;
+static bool accountKnown;
+
+AccountKind ReadAccountKind()
+{
+    if (!accountKnown) {
+        accountKind = ReadTokenKind();
+        accountKnown = true;
+    }
+    return accountKind;
 }
 
 // ProcessRedirectionTrustPolicy, which older headers lack, and its one flag.

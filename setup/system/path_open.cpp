@@ -34,6 +34,8 @@ static const ULONG OPEN_FOR_BACKUP = 0x4000;
 static const ULONG OPEN_THE_ENTRY_ITSELF = 0x200000;  // FILE_OPEN_REPARSE_POINT
 static const int FULL_FOLDER_ENTRY = 2;        // FileFullDirectoryInformation
 static const LONG STATUS_MISSING_FOLDER = (LONG)0xC000003A;  // "path not found"
+// STATUS_REPARSE_POINT_ENCOUNTERED: the error a refused link leaves.
+static const LONG STATUS_LINK_ON_THE_WAY = (LONG)0xC000050B;
 // Rights on each folder of the walk: to pass it, to read what it is, and
 // to list its entry for the next.
 static const DWORD FOLDER_LOOK = FILE_TRAVERSE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES;
@@ -176,12 +178,13 @@ static HANDLE WalkPath(const wchar_t* path, DWORD access, DWORD sharing, DWORD c
     }
     if (status >= 0 && !*linked)
         return folder;
+    if (status >= 0) {
+        CloseHandle(folder);  // the link itself
+        status = STATUS_LINK_ON_THE_WAY;
+    }
     // The error of a plain open, with the status behind it kept where
     // RtlGetLastNtStatus finds it.
-    if (status < 0)
-        SetLastError(toError(status));
-    else
-        CloseHandle(folder);  // the link itself
+    SetLastError(toError(status));
     return INVALID_HANDLE_VALUE;
 }
 
