@@ -71,9 +71,9 @@ static unsigned ReadAncestry(ProcessStamp* chain)
 // link to another file among them, is never truncated nor written.
 static HANDLE CreateLock(const wchar_t* lockPath)
 {
-    return CreateFileW(lockPath, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, 0,
-                       CREATE_NEW,
-                       FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT | OUTSIDE_PATH, 0);
+    bool linked;
+    return OpenPath(lockPath, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, CREATE_NEW,
+                    FILE_FLAG_DELETE_ON_CLOSE, &linked);
 }
 
 // Writes who holds the lock: a setup that finds it taken tells from it
@@ -116,12 +116,12 @@ static void FindLock(const wchar_t* lockPath, const FileId* program, FoundLock* 
 {
     const DWORD look = GENERIC_READ | READ_CONTROL;
     const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    const DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT | OUTSIDE_PATH;
+    bool linked;
     ZeroMemory(found, sizeof *found);
-    HANDLE lock = CreateFileW(lockPath, look | DELETE, sharing, 0, OPEN_EXISTING, flags, 0);
+    HANDLE lock = OpenPath(lockPath, look | DELETE, sharing, OPEN_EXISTING, 0, &linked);
     found->facts.held = lock == INVALID_HANDLE_VALUE;
     if (found->facts.held)
-        lock = CreateFileW(lockPath, look, sharing, 0, OPEN_EXISTING, flags, 0);
+        lock = OpenPath(lockPath, look, sharing, OPEN_EXISTING, 0, &linked);
     if (lock == INVALID_HANDLE_VALUE) {
         found->vanishing = true;
         return;

@@ -34,6 +34,7 @@ static const ULONG OPEN_FOR_BACKUP = 0x4000;
 static const ULONG OPEN_THE_ENTRY_ITSELF = 0x200000;  // FILE_OPEN_REPARSE_POINT
 static const int FULL_FOLDER_ENTRY = 2;        // FileFullDirectoryInformation
 static const LONG STATUS_MISSING_FOLDER = (LONG)0xC000003A;  // "path not found"
+static const LONG STATUS_NAME_TAKEN = (LONG)0xC0000035;  // STATUS_OBJECT_NAME_COLLISION
 // STATUS_REPARSE_POINT_ENCOUNTERED: the error a refused link leaves.
 static const LONG STATUS_LINK_ON_THE_WAY = (LONG)0xC000050B;
 // Rights on each folder of the walk: to pass it, to read what it is, and
@@ -183,8 +184,10 @@ static HANDLE WalkPath(const wchar_t* path, DWORD access, DWORD sharing, DWORD c
         status = STATUS_LINK_ON_THE_WAY;
     }
     // The error of a plain open, with the status behind it kept where
-    // RtlGetLastNtStatus finds it.
-    SetLastError(toError(status));
+    // RtlGetLastNtStatus finds it; a plain open that makes a file new says
+    // "file exists" where the system says "name collision".
+    DWORD error = toError(status);
+    SetLastError(status == STATUS_NAME_TAKEN ? ERROR_FILE_EXISTS : error);
     return INVALID_HANDLE_VALUE;
 }
 
