@@ -5,6 +5,8 @@
 //   ENGINE_RECORD_MODULE  when set, also a "module=" line: the program's own path
 //   ENGINE_LIST_FROM  file copied into the temporary folder as the delete list
 //   ENGINE_LIST_LINK  a second name for the delete list, made as a hard link
+//   ENGINE_LIST_SHORT a path added to the list as a last line, in its short
+//                     (8.3) form
 //   ENGINE_RUN        before the list is written: a command line to start and
 //                     wait for (another package's setup); it gets
 //                     ENGINE_RUN_LIST_FROM as its ENGINE_LIST_FROM,
@@ -238,6 +240,24 @@ static void HoldListAfterEnd(const wchar_t* list, const wchar_t* milliseconds)
         Sleep(10);
 }
 
+// Short names are ASCII: the line reads the same in every encoding but UTF-16.
+static void AddShortLine(const wchar_t* list, const wchar_t* longPath)
+{
+    wchar_t shortPath[1024];
+    char line[1024];
+    DWORD length = GetShortPathNameW(longPath, shortPath, 1024);
+    if (length == 0 || length >= 1024)
+        return;
+    int count = WideCharToMultiByte(CP_ACP, 0, shortPath, -1, line, 1020, 0, 0);
+    if (count == 0)
+        return;
+    strcpy(line + count - 1, "\r\n");
+    HANDLE file = CreateFileW(list, FILE_APPEND_DATA, 0, 0, OPEN_EXISTING, 0, 0);
+    DWORD written;
+    WriteFile(file, line, (DWORD)strlen(line), &written, 0);
+    CloseHandle(file);
+}
+
 // The delete list the engine leaves in the temporary folder, if it is told
 // to leave one.
 static void WriteList()
@@ -249,6 +269,9 @@ static void WriteList()
     GetTempPathW(MAX_PATH, list);
     wcscat(list, L"quarn_install_delete_list.txt");
     CopyFileW(from, list, FALSE);
+    wchar_t longPath[1024];
+    if (Setting(L"ENGINE_LIST_SHORT", longPath, 1024))
+        AddShortLine(list, longPath);
     wchar_t link[1024];
     if (Setting(L"ENGINE_LIST_LINK", link, 1024))
         CreateHardLinkW(link, list, 0);

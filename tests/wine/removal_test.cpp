@@ -2,6 +2,7 @@
 // a moment, and the copy's file always handed on.
 #include <gtest/gtest.h>
 #include <memory>
+#include <regex>
 #include <sys/stat.h>
 #include <chrono>
 #include <thread>
@@ -447,6 +448,30 @@ TEST(Deletes, OnAReadOnlyDriveNothingGoesAndTheLogSaysWhy)
     EXPECT_LT(outcome.endedAfter, 5000);
     EXPECT_EQ(std::string::npos, text.find("] deleted: ")) << text;
     EXPECT_EQ(std::string::npos, text.find("folder removed")) << text;
+}
+
+// A listed path in 8.3 form, as an engine started by a short path writes
+// it, names the same folders: an elevated setup's walk passes through them
+// without a refusal.
+TEST(Deletes, AShortNameOnTheWayIsNoLink)
+{
+    Package package = MakePackage("short_names", "Long Folder Name\\Inner Folder Name");
+    std::string data = package.root + "\\Long Data Folder";
+    WriteFile(HostPath(data + "\\listed file.txt"), "x");
+    Launch launch = StartSetup(package, "");
+    std::string log = package.root + "\\setup.log";
+    launch.env.push_back({"SETUP_LOG", log});
+    launch.env.push_back({"ENGINE_LIST_SHORT", data + "\\listed file.txt"});
+    GiveEngineList(launch, package, package.folder + "\\run.exe\r\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    std::string text = ReadFile(HostPath(log));
+    EXPECT_TRUE(std::regex_search(text, std::regex("\\] deleted: C:\\\\[^\n]*~[^\n]*\\.TXT")))
+        << text;
+    EXPECT_EQ(std::string::npos, text.find("refused")) << text;
+    EXPECT_EQ(Entries({"Long Data Folder/", "list.txt", "record.txt", "setup.log", "tmp/"}),
+              ListTree(HostPath(package.root)));
+    EXPECT_FALSE(fs::exists(HostPath(data + "\\listed file.txt")));
 }
 
 // A package somewhere that is not a folder of its own: what the copy takes
