@@ -93,12 +93,13 @@ add_program(setup setup/system "kernel32;advapi32"
 set_target_properties(setup PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
 # Measured on setup, each smaller by 32 to 256 bytes: no copies of small
 # routines or of parts of routines into their callers, compare chains
-# rather than jump tables for the few sparse switches, no shared tails, and
-# no values hoisted out of loops into registers saved around every call.
+# rather than jump tables for the few sparse switches, no shared tails, no
+# values hoisted out of loops into registers saved around every call, and
+# texts aligned as the ABI asks rather than padded for vector loads.
 target_compile_options(setup PRIVATE -fwhole-program
   -fno-inline-small-functions -fno-partial-inlining -fno-jump-tables
   -fno-optimize-sibling-calls -fipa-pta -fno-shrink-wrap -fno-tree-tail-merge
-  -fno-move-loop-invariants)
+  -fno-move-loop-invariants -malign-data=abi)
 add_program(Kestrowind popper "kernel32;user32" popper/main.cpp)
 # Kestrowind uses few of the shared text routines: each in a section of its
 # own, the linker leaves the others out. (setup uses nearly all of them, and
