@@ -7,6 +7,9 @@
 static const unsigned LOG_BYTES_CAPACITY = 3 * LOG_LINE_CAPACITY;
 
 static const wchar_t LOG_VARIABLE[] = L"SETUP_LOG";
+// How often a line waits a millisecond for the log another process writes
+// to, before it is given up.
+static const unsigned LOG_WAIT_STEPS = 100;
 
 void PrepareLogName()
 {
@@ -51,11 +54,13 @@ static LogFileVerdict JudgeOpenLog(HANDLE file)
 static HANDLE OpenLog(const wchar_t* path)
 {
     const char* refusal = NameLogRefusal(LOG_FILE_USABLE);
-    // Append-only access writes each line whole at the end, even while
-    // setup's copy writes to the same file.
+    // Append-only access writes each line at the end. It is opened for
+    // setup alone, so that a line of setup's and one of its copy's never land
+    // at one place: appends from two handles at once may, on a share and
+    // under Wine. Readers may still look.
     bool linked;
-    HANDLE file = OpenPath(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS, 0, &linked);
+    HANDLE file = OpenPath(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                           OPEN_ALWAYS, 0, &linked);
     if (!linked) {
         if (file == INVALID_HANDLE_VALUE)
             return file;
@@ -94,7 +99,12 @@ void Log(const char* event, const wchar_t* detail)
     ComposeLogLine(line, LOG_LINE_CAPACITY, &time, GetCurrentProcessId(), event, detail);
     char bytes[LOG_BYTES_CAPACITY];
     int count = WideCharToMultiByte(CP_UTF8, 0, line, -1, bytes, LOG_BYTES_CAPACITY, 0, 0);
-    HANDLE file = OpenLog(path);
+    // The other process writes a line in well under a millisecond.
+    HANDLE file;
+    for (unsigned wait = 0; (file = OpenLog(path)) == INVALID_HANDLE_VALUE
+         && GetLastError() == ERROR_SHARING_VIOLATION && wait < LOG_WAIT_STEPS;
+         ++wait)
+        Sleep(1);
     if (file == INVALID_HANDLE_VALUE)
         return;
     DWORD written;

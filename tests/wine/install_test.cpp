@@ -476,6 +476,41 @@ bool WaitFor(const std::function<bool()>& done)
     return done();
 }
 
+// Two setups that share one log write many lines at the same moments:
+// each line lands whole, never inside another's.
+TEST(Log, LinesTwoSetupsWriteAtOnceStayWhole)
+{
+    std::string log = FreshFolder("log_shared") + "\\setup.log";
+    const int LINES = 150;
+    std::vector<Launch> launches;
+    for (const char* name : {"log_first", "log_second"}) {
+        Package package = MakePackage(name);
+        std::string list;
+        for (int i = 0; i < LINES; ++i)
+            list += package.root + "\\missing " + std::to_string(i) + ".txt\n";
+        Launch launch = StartSetup(package, "");
+        launch.env.push_back({"SETUP_LOG", log});
+        GiveEngineList(launch, package, list);
+        launches.push_back(launch);
+    }
+    StartInBackground(launches[0]);
+    Outcome outcome = RunProgram(launches[1]);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    auto count = [&](const std::string& what) {
+        std::string text = ReadFile(HostPath(log));
+        size_t found = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++found;
+        return found;
+    };
+    // Each setup's copy ends its lines with its folder's fate.
+    ASSERT_TRUE(WaitFor([&] { return count("] folder kept, not empty: ") == 2; }))
+        << ReadFile(HostPath(log));
+    EXPECT_EQ(2u * LINES, count("] not found: ")) << ReadFile(HostPath(log));
+    // Every line begins with its time and ends with its CR LF.
+    ReadLog(log);
+}
+
 struct OverlapCase {
     const char* name;
     std::string secondExit;
