@@ -125,6 +125,7 @@ static ULONG TranslateFlags(DWORD flags)
 static HANDLE WalkPath(const wchar_t* path, DWORD access, DWORD sharing, DWORD creation,
                        DWORD flags, bool* linked)
 {
+    // ntdll.dll has had these three since the first Windows NT.
     NtCalls calls;
     calls.create = (CreateFileCall)FindLoadedCall(L"ntdll.dll", "NtCreateFile");
     calls.query = (QueryFolderCall)FindLoadedCall(L"ntdll.dll", "NtQueryDirectoryFile");
@@ -133,15 +134,16 @@ static HANDLE WalkPath(const wchar_t* path, DWORD access, DWORD sharing, DWORD c
     wchar_t full[PATH_CAPACITY];
     unsigned ends[FOLDER_ENDS_CAPACITY];
     DWORD length = GetFullPathNameW(path, PATH_CAPACITY, full, 0);
-    int count = length != 0 && length < PATH_CAPACITY && toError != 0 && calls.query != 0
+    int count = length != 0 && length < PATH_CAPACITY
         ? FindFolderEnds(full, ends, FOLDER_ENDS_CAPACITY)
         : -1;
     // A path whose folders cannot be told counts as one through a link.
-    *linked = true;
-    if (count < 0) {
+    *linked = count < 0;
+    if (*linked) {
         SetLastError(ERROR_BAD_PATHNAME);
         return INVALID_HANDLE_VALUE;
     }
+    // A volume's root is no link: a missing drive reads as "path not found".
     wchar_t kept = full[ends[0] + 1];
     full[ends[0] + 1] = 0;
     HANDLE folder = CreateFileW(full, FOLDER_LOOK, FOLDER_KEPT, 0, OPEN_EXISTING,
@@ -150,7 +152,6 @@ static HANDLE WalkPath(const wchar_t* path, DWORD access, DWORD sharing, DWORD c
     if (folder == INVALID_HANDLE_VALUE)
         return folder;
     LONG status = 0;
-    *linked = false;
     // Each name starts behind the backslash before it; the last one is the
     // file's, named without the backslash a folder may be given with.
     unsigned start = ends[0] + 1;

@@ -267,10 +267,14 @@ TEST(Deletes, AFinalRefusalIsNotRetried)
     Launch launch = StartSetup(package, "");
     std::string log = package.root + "\\setup.log";
     launch.env.push_back({"SETUP_LOG", log});
-    GiveEngineList(launch, package, package.root + "\\a<b.txt\n" + package.folder + "\\run.exe\n");
+    // A drive that does not exist is no link either: its file is not found.
+    GiveEngineList(launch, package,
+                   package.root + "\\a<b.txt\nQ:\\no drive.txt\n" + package.folder
+                       + "\\run.exe\n");
     Outcome outcome = RunProgram(launch);
     EXPECT_EQ(0, outcome.exitCode) << outcome.output;
     std::string text = ReadFile(HostPath(log));
+    EXPECT_NE(std::string::npos, text.find("] not found: Q:\\no drive.txt")) << text;
     size_t refused = text.find("] not deleted, LastError(0000007b): " + package.root + "\\a<b.txt");
     ASSERT_NE(std::string::npos, refused) << text;
     // Timed by the log's own clock, from the list's first line to the
