@@ -57,10 +57,17 @@ static HANDLE OpenLog(const wchar_t* path)
     // Append-only access writes each line at the end. It is opened for
     // setup alone, so that a line of setup's and one of its copy's never land
     // at one place: appends from two handles at once may, on a share and
-    // under Wine. Readers may still look.
+    // under Wine. Readers may still look. The other process writes a line
+    // in well under a millisecond.
     bool linked;
-    HANDLE file = OpenPath(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
-                           OPEN_ALWAYS, 0, &linked);
+    HANDLE file;
+    for (unsigned wait = 0;
+         (file = OpenPath(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                          OPEN_ALWAYS, 0, &linked))
+             == INVALID_HANDLE_VALUE
+         && GetLastError() == ERROR_SHARING_VIOLATION && wait < LOG_WAIT_STEPS;
+         ++wait)
+        Sleep(1);
     if (!linked) {
         if (file == INVALID_HANDLE_VALUE)
             return file;
@@ -99,12 +106,7 @@ void Log(const char* event, const wchar_t* detail)
     ComposeLogLine(line, LOG_LINE_CAPACITY, &time, GetCurrentProcessId(), event, detail);
     char bytes[LOG_BYTES_CAPACITY];
     int count = WideCharToMultiByte(CP_UTF8, 0, line, -1, bytes, LOG_BYTES_CAPACITY, 0, 0);
-    // The other process writes a line in well under a millisecond.
-    HANDLE file;
-    for (unsigned wait = 0; (file = OpenLog(path)) == INVALID_HANDLE_VALUE
-         && GetLastError() == ERROR_SHARING_VIOLATION && wait < LOG_WAIT_STEPS;
-         ++wait)
-        Sleep(1);
+    HANDLE file = OpenLog(path);
     if (file == INVALID_HANDLE_VALUE)
         return;
     DWORD written;
