@@ -7,12 +7,15 @@
    The linker fills the import directory from the symbols ".idata$2" to
    ".idata$6" where they exist, and takes their values as addresses
    relative to the image base as they stand: the script gives them as such.
+   The base relocations follow the resources in their section, between two
+   symbols that tools/compact_headers.cpp reads from the link map to point
+   the relocation directory at them: a section of their own would take 512
+   bytes of the file for a few bytes of relocations.
    Writable data is zeroed at the start and takes no room in the file. The
-   programs have no initialised writable data, no relocations (nothing in
-   them holds an absolute address), no constructors and no exception
-   tables, and the script names no section for them: the headers have room
-   for each section a script names, used or not, and three fit in 512
-   bytes. */
+   programs have no initialised writable data, no constructors and no
+   exception tables, and the script names no section for them: the headers
+   have room for each section a script names, used or not, and three fit in
+   512 bytes. */
 SECTIONS
 {
   . = SIZEOF_HEADERS;
@@ -20,6 +23,7 @@ SECTIONS
   .text __image_base__ + (__section_alignment__ < 0x1000 ? . : __section_alignment__) :
   {
     *(.text) *(SORT(.text$*)) *(.text.*)
+    KEEP (*(.rdata$relocation))
     *(.rdata) *(SORT(.rdata$*)) *(.rdata.*)
     . = ALIGN(8);
     ".idata$2" = ABSOLUTE(.) - __image_base__;
@@ -42,6 +46,10 @@ SECTIONS
   {
     KEEP (*(.rsrc))
     KEEP (*(.rsrc$*))
+    . = ALIGN(4);
+    __relocations_start__ = .;
+    *(.reloc)
+    __relocations_end__ = .;
   }
   .bss BLOCK(__section_alignment__) :
   {

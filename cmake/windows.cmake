@@ -14,12 +14,19 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86")
   set(PROGRAM_ENTRY _ProgramStart)
 else()
   set(PROGRAM_ENTRY ProgramStart)
-  # Addresses relative to the instruction: the program then holds no
-  # absolute address, needs no relocations and can still be placed anywhere.
+  # Addresses relative to the instruction: the code holds no absolute
+  # address, so the one relocation common/start.cpp gives is all the loader
+  # needs to move the image.
   list(APPEND PROGRAM_COMPILE_OPTIONS -mcmodel=small)
 endif()
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86")
+  # The programs install no exception handler: the flag says so, and the
+  # system then dispatches to none planted in their image.
+  set(PROGRAM_ARCH_LINK_OPTIONS -Wl,--no-seh)
+endif()
 set(PROGRAM_LINK_OPTIONS
-  -nostdlib -mwindows -s -e ${PROGRAM_ENTRY}
+  -nostdlib -mwindows -s -e ${PROGRAM_ENTRY} ${PROGRAM_ARCH_LINK_OPTIONS}
+  -Wl,--dynamicbase -Wl,--nxcompat
   -Wl,--fatal-warnings -Wl,--gc-sections -Wl,--no-insert-timestamp
   -Wl,-T,${PROJECT_SOURCE_DIR}/cmake/compact.ld)
 
@@ -43,8 +50,9 @@ function(add_program_resources name description level)
   set_property(SOURCE ${out}/${name}.rc APPEND PROPERTY OBJECT_DEPENDS ${out}/${name}.manifest)
 endfunction()
 
-# A host tool that gives back the header room the linker reserves but the
-# programs do not use (see tools/compact_headers.cpp).
+# A host tool that points the relocation directory at the relocations, gives
+# back the header room the linker reserves but the programs do not use, and
+# sets the checksum (see tools/compact_headers.cpp).
 find_program(HOST_CXX NAMES c++ g++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 set(COMPACT_HEADERS ${CMAKE_CURRENT_BINARY_DIR}/compact_headers)
 add_custom_command(OUTPUT ${COMPACT_HEADERS}
@@ -61,14 +69,14 @@ function(add_program name folder libraries)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/${folder})
   add_dependencies(${name} compact_headers_tool)
   add_custom_command(TARGET ${name} POST_BUILD
-    COMMAND ${COMPACT_HEADERS} $<TARGET_FILE:${name}>)
+    COMMAND ${COMPACT_HEADERS} $<TARGET_FILE:${name}> ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
   target_compile_options(${name} PRIVATE ${PROGRAM_COMPILE_OPTIONS})
   target_link_options(${name} PRIVATE ${PROGRAM_LINK_OPTIONS}
     -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
   # libgcc brings ___chkstk_ms for frames over 4 KiB.
   target_link_libraries(${name} PRIVATE ${libraries} gcc)
   set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX
-    LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/compact.ld)
+    LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/compact.ld;${PROJECT_SOURCE_DIR}/tools/compact_headers.cpp")
   install(TARGETS ${name} RUNTIME DESTINATION .)
 endfunction()
 
@@ -98,7 +106,7 @@ set_target_properties(setup PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
 # texts aligned as the ABI asks rather than padded for vector loads.
 target_compile_options(setup PRIVATE -fwhole-program
   -fno-inline-small-functions -fno-partial-inlining -fno-jump-tables
-  -fno-optimize-sibling-calls -fipa-pta -fno-shrink-wrap -fno-tree-tail-merge
+  -fno-optimize-sibling-calls -fno-shrink-wrap -fno-tree-tail-merge
   -fno-move-loop-invariants -malign-data=abi)
 add_program(Kestrowind popper "kernel32;user32" popper/main.cpp)
 # Kestrowind uses few of the shared text routines: each in a section of its

@@ -30,6 +30,17 @@ static int FetchShowCommand()
     return ChooseShowCommand(startup.dwFlags, startup.wShowWindow);
 }
 
+extern "C" void ProgramStart();
+
+// Windows moves an image to a random address only when the image carries
+// base relocations; without them it loads the image at its preferred
+// address every time, whatever its DYNAMIC_BASE flag says. The x64 code
+// addresses everything relative to the instruction and needs no
+// relocation of its own: this one address gives the linker a relocation to
+// write, and the loader a directory to move the image by.
+extern "C" __attribute__((used, section(".rdata$relocation"))) void (*const RELOCATION_ANCHOR)() =
+    ProgramStart;
+
 extern "C" __attribute__((externally_visible)) void ProgramStart()
 {
     LimitLibrarySearch();
