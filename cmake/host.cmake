@@ -64,3 +64,14 @@ foreach(target tail handoff delete_list paths lock)
       ${corpus} ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${target})
   set_tests_properties(fuzz_${target} PROPERTIES TIMEOUT 300)
 endforeach()
+
+# The kit in dist/ carries what the guide links: the guide with its
+# pictures, and the samples' sources (the NSIS include among them), beside
+# the programs of both architectures.
+add_custom_target(kit ALL
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/docs ${CMAKE_BINARY_DIR}/dist/docs
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/samples
+    ${CMAKE_BINARY_DIR}/dist/samples
+  DEPENDS windows-x64 windows-x86)
+add_test(NAME kit_links
+  COMMAND sh ${PROJECT_SOURCE_DIR}/tests/static/check_kit.sh ${CMAKE_BINARY_DIR}/dist)

@@ -94,7 +94,7 @@ add_program(setup setup/system "kernel32;advapi32"
   setup/removal/folder_paths.cpp setup/list/list_lock.cpp setup/system/account.cpp
   setup/system/file_identity.cpp setup/system/path_walk.cpp
   setup/system/system_rules.cpp setup/removal/handoff_lines.cpp
-  setup/list/lock_rules.cpp setup/list/outer_lists.cpp)
+  setup/list/lock_rules.cpp setup/list/outer_lists.cpp setup/removal/restart_removal.cpp)
 # One translation unit: the compiler sees every routine at once and inlines
 # or drops across files what a file-by-file build must keep callable. The
 # order of the sources stays fixed, so the build stays reproducible.
@@ -134,3 +134,12 @@ target_compile_options(sample_engine PRIVATE -O2 -Wall -Wextra -municode)
 target_link_options(sample_engine PRIVATE -static -mconsole -municode)
 set_target_properties(sample_engine PROPERTIES OUTPUT_NAME run)
 install(TARGETS sample_engine RUNTIME DESTINATION sample)
+
+# The sample engine for an MSI package, in C.
+enable_language(C)
+add_executable(msi_engine samples/msi/msi_engine.c)
+target_compile_options(msi_engine PRIVATE -O2 -Wall -Wextra -municode)
+target_link_options(msi_engine PRIVATE -static -mconsole -municode)
+set_target_properties(msi_engine PROPERTIES OUTPUT_NAME run
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/msi-sample)
+install(TARGETS msi_engine RUNTIME DESTINATION sample-msi)

@@ -25,12 +25,17 @@ bool IsAnyoneThereToAnswer()
 
 // A box nobody sees is never answered: the program would wait until
 // whoever started it gives up, often an hour later, and the real outcome
-// would be lost.
+// would be lost. The box is noted before it opens, so that a run held up by
+// a box leaves a trace of it.
 void ShowBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned style,
-             unsigned eventType)
+             unsigned eventType, const wchar_t* note)
 {
-    bool shown = IsAnyoneThereToAnswer() && CallMessageBox(owner, text, caption, style);
-    NoteBox(text, shown, eventType);
+    BoxAudience audience = !AreBoxesWanted()          ? BOX_TURNED_OFF
+                           : !IsAnyoneThereToAnswer() ? BOX_NOBODY_THERE
+                                                      : BOX_SHOWN;
+    NoteBox(text, note, audience, eventType);
+    if (audience == BOX_SHOWN && !CallMessageBox(owner, text, caption, style))
+        NoteBox(text, note, BOX_CALL_MISSING, eventType);
 }
 
 void ShowMessageF(unsigned style, const wchar_t* format, ...)
@@ -44,5 +49,5 @@ void ShowMessageF(unsigned style, const wchar_t* format, ...)
     CallFormat(formatted, format, values);
     va_end(values);
     CutText(formatted, MESSAGE_TEXT_CAPACITY - 1);
-    ShowBox(CallGetFocus(), formatted, PROGRAM_CAPTION, style, EVENTLOG_INFORMATION_TYPE);
+    ShowBox(CallGetFocus(), formatted, PROGRAM_CAPTION, style, EVENTLOG_INFORMATION_TYPE, 0);
 }

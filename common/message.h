@@ -22,8 +22,14 @@ struct Presence {
 };
 void ReadPresence(Presence* presence);
 
-// Shows a box, or nothing where nobody could see or answer it. The program
-// then goes on as if OK was pressed. eventType says what the text is, as the
-// event log has it: EVENTLOG_ERROR_TYPE, _WARNING_TYPE or _INFORMATION_TYPE.
+// Who a box is for: shown, kept from a screen nobody sees, turned off for an
+// unattended run, or not shown because the call could not be had.
+enum BoxAudience { BOX_SHOWN, BOX_NOBODY_THERE, BOX_TURNED_OFF, BOX_CALL_MISSING };
+
+// Shows a box, or nothing where nobody could see or answer it or where the
+// run asked for none. The program then goes on as if OK was pressed.
+// eventType says what the text is, as the event log has it:
+// EVENTLOG_ERROR_TYPE, _WARNING_TYPE or _INFORMATION_TYPE; note, when not 0,
+// is written beside the text wherever the text goes instead of a box.
 void ShowBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned style,
-             unsigned eventType);
+             unsigned eventType, const wchar_t* note);

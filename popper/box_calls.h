@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 #include <stdarg.h>
+#include "../common/message.h"
 
 inline bool CallMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned style)
 {
@@ -32,7 +33,13 @@ inline bool IsStationVisible()
     return (flags.dwFlags & WSF_VISIBLE) != 0;
 }
 
+// Kestrowind's whole job is its box: nothing turns it off.
+inline bool AreBoxesWanted()
+{
+    return true;
+}
+
 // Kestrowind keeps no log, and its text is no failure to report elsewhere.
-inline void NoteBox(const wchar_t*, bool, unsigned)
+inline void NoteBox(const wchar_t*, const wchar_t*, BoxAudience, unsigned)
 {
 }

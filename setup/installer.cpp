@@ -15,8 +15,22 @@ const unsigned FAILURE_TEXT_CAPACITY = 1024;
 
 static int ReportFailure(const wchar_t* text)
 {
-    ShowBox(0, text, FAILURE_CAPTION, MB_OK, EVENTLOG_ERROR_TYPE);
+    ShowBox(0, text, FAILURE_CAPTION, MB_OK, EVENTLOG_ERROR_TYPE, 0);
     return 1;
+}
+
+// The box says what the user needs; the log and the event, where the text
+// goes instead of a box, also name the engine's own code, in decimal as
+// installers document them and in hexadecimal as crashes are known.
+static int ReportEngineFailure(DWORD exitCode)
+{
+    wchar_t note[FAILURE_TEXT_CAPACITY] = L"The engine run.exe ended with ";
+    AppendDecimal(note, FAILURE_TEXT_CAPACITY, (int)exitCode);
+    AppendText(note, FAILURE_TEXT_CAPACITY, L" (0x");
+    AppendHexadecimal(note, FAILURE_TEXT_CAPACITY, exitCode, 8);
+    AppendText(note, FAILURE_TEXT_CAPACITY, L").");
+    ShowBox(0, L"Setup is not successful", FAILURE_CAPTION, MB_OK, EVENTLOG_ERROR_TYPE, note);
+    return ChooseFailureExitCode(exitCode);
 }
 
 static int ReportSystemFailure(DWORD error)
@@ -124,6 +138,7 @@ struct EngineRun {
     HANDLE armed;     // arms the removal copy; 0 when no copy runs
     DWORD exitCode;
     bool elevated;    // started through the consent prompt
+    bool copyKeptInJob;  // the caller's job refused to let the copy leave it
 };
 
 // Runs the engine to its end, and starts the removal copy meanwhile.
@@ -138,7 +153,7 @@ static DWORD RunEngine(const wchar_t* programPath, const wchar_t* folder, const 
         return error;
     }
     // Made only now, so that the engine inherits nothing meant for the copy.
-    run->armed = StartRemovalCopy(programPath, run->engine, run->lock);
+    run->armed = StartRemovalCopy(programPath, run->engine, run->lock, &run->copyKeptInJob);
     WaitForSingleObject(run->engine, INFINITE);
     bool read = GetExitCodeProcess(run->engine, &run->exitCode) != 0;
     error = ReadFailure(read, GetLastError());
@@ -154,23 +169,32 @@ static DWORD RunEngine(const wchar_t* programPath, const wchar_t* folder, const 
 static DWORD RunInTurn(const wchar_t* programPath, const wchar_t* folder,
                        const wchar_t* enginePath, wchar_t* command, EngineRun* run)
 {
+    NativeView view;
+    EnterNativeView(&view);
     ListPlaces lists;
     FindListPlaces(&lists);
     ListLockOutcome taken = TakeListLock(&lists, programPath, &run->lock);
-    if (taken == LIST_LOCK_BUSY)
+    if (taken == LIST_LOCK_BUSY) {
+        LeaveNativeView(&view);
         return ERROR_INSTALL_ALREADY_RUNNING;
+    }
     bool nested = taken == LIST_LOCK_NESTED;
+    SideLists side;
     if (nested)
-        SetAsideOuterLists(&lists);
+        SetAsideOuterLists(&lists, &side);
     StaleLists stale;
-    RemoveStaleDeleteLists(&lists, &stale);
+    RemoveStaleDeleteLists(&lists, taken == LIST_LOCK_TAKEN, &stale);
+    // The engine, the consent prompt and the copy start in setup's own view.
+    LeaveNativeView(&view);
     DWORD error = RunEngine(programPath, folder, enginePath, command, run);
+    EnterNativeView(&view);
     if (error == 0 && IsEngineSuccess(run->exitCode))
         ProcessDeleteLists(programPath, &lists, &stale, run->elevated, run->engine);
     if (run->engine != 0)
         CloseHandle(run->engine);
     if (nested)
-        PutBackOuterLists(&lists);
+        PutBackOuterLists(&lists, &side);
+    LeaveNativeView(&view);
     // Before any box: another setup waits for this lock meanwhile.
     ReleaseListLock(run->lock);
     return error;
@@ -189,7 +213,7 @@ int RunInstaller(const wchar_t* tail)
         : ERROR_FILENAME_EXCED_RANGE;
     // An unarmed copy ends with setup and removes nothing: the failures
     // below leave it so.
-    EngineRun run = { 0, 0, 0, 0, false };
+    EngineRun run = { 0, 0, 0, 0, false, false };
     if (error == 0)
         error = RunInTurn(programPath, folder, enginePath, command, &run);
     if (error == ERROR_INSTALL_ALREADY_RUNNING)
@@ -197,10 +221,14 @@ int RunInstaller(const wchar_t* tail)
     if (error != 0)
         return ReportSystemFailure(error);
     if (!IsEngineSuccess(run.exitCode))
-        return ReportFailure(L"Setup is not successful");
+        return ReportEngineFailure(run.exitCode);
     ArmRemovalCopy(run.armed);
+    ProvideForClosingJob(programPath, run.copyKeptInJob);
     // A deployment tool reads a restart code as success with a restart.
-    if (run.exitCode != 0)
-        LogNumber("restart needed, setup ends with", (int)run.exitCode);
+    if (run.exitCode == REBOOT_REQUIRED)
+        LogNumber("installed, a restart is needed; setup ends with", (int)run.exitCode);
+    else if (run.exitCode == REBOOT_INITIATED)
+        LogNumber("installed, the engine has started a restart; setup ends with",
+                  (int)run.exitCode);
     return (int)run.exitCode;
 }

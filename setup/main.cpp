@@ -5,6 +5,7 @@
 #include "removal/removal.h"
 #include "../common/message.h"
 #include "../common/program.h"
+#include "../common/text.h"
 
 const wchar_t PROGRAM_CAPTION[] = L"setup.exe";
 
@@ -13,7 +14,33 @@ int ProgramMain(HINSTANCE instance, HINSTANCE previous, wchar_t* tail, int showC
     return SetupMain(instance, previous, tail, showCommand);
 }
 
+static int RunCommand(wchar_t* tail);
+
 int SetupMain(HINSTANCE, HINSTANCE, wchar_t* tail, int)
+{
+    int exitCode = RunCommand(tail);
+    // The last line of each run, whatever it did.
+    LogNumber("setup ends with exit code", exitCode);
+    return exitCode;
+}
+
+// An uninstall passes nothing on: what was typed behind the dash is named,
+// so that "setup -s", typed for "silent", shows as the removal it is.
+static const unsigned DROPPED_TEXT_CAPACITY = 600;
+
+static void LogDroppedRest(const wchar_t* argument)
+{
+    wchar_t text[DROPPED_TEXT_CAPACITY] = L"uninstall; '";
+    if (argument[0] == 0 || argument[1] == 0)
+        return;
+    // A rest too long for the line is not spelled out.
+    if (!AppendText(text, DROPPED_TEXT_CAPACITY, argument)
+        || !AppendText(text, DROPPED_TEXT_CAPACITY, L"' not passed on"))
+        CopyText(text, DROPPED_TEXT_CAPACITY, L"uninstall; what follows the dash is not passed on");
+    Log("command", text);
+}
+
+static int RunCommand(wchar_t* tail)
 {
     PrepareLogName();
     wchar_t programPath[PATH_CAPACITY];
@@ -25,8 +52,10 @@ int SetupMain(HINSTANCE, HINSTANCE, wchar_t* tail, int)
     if (command == COMMAND_INSTALL || command == COMMAND_UNINSTALL || command == COMMAND_REMOVE)
         EnforceRedirectionTrust();
     switch (command) {
-    case COMMAND_INSTALL:
     case COMMAND_UNINSTALL:
+        LogDroppedRest(tail);
+        return RunInstaller(tail);
+    case COMMAND_INSTALL:
         return RunInstaller(tail);
     case COMMAND_OPEN:
         OpenWithShell(FindCommandRest(tail));
@@ -68,5 +97,5 @@ void OpenWithShell(const wchar_t* target)
         return;
     wchar_t text[OPEN_FAILURE_CAPACITY];
     ComposeOpenFailureText(text, OPEN_FAILURE_CAPACITY, target);
-    ShowBox(0, text, L"ShellExecute", MB_ICONWARNING, EVENTLOG_WARNING_TYPE);
+    ShowBox(0, text, L"ShellExecute", MB_ICONWARNING, EVENTLOG_WARNING_TYPE, 0);
 }

@@ -18,6 +18,11 @@ bool IsEngineSuccess(unsigned long exitCode)
     return exitCode == 0 || exitCode == REBOOT_REQUIRED || exitCode == REBOOT_INITIATED;
 }
 
+int ChooseFailureExitCode(unsigned long engineExitCode)
+{
+    return engineExitCode == ALREADY_RUNNING ? (int)ALREADY_RUNNING : 1;
+}
+
 const Unit* ChooseCopyFolder(unsigned attempt, const Unit* privateFolder, const Unit* tempFolder,
                              bool sameFolder)
 {

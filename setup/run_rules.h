@@ -27,6 +27,14 @@ const unsigned long REBOOT_INITIATED = 1641;
 // pass and the removal.
 bool IsEngineSuccess(unsigned long exitCode);
 
+// ERROR_INSTALL_ALREADY_RUNNING: another installation runs; deployment tools
+// try again later.
+const unsigned long ALREADY_RUNNING = 1618;
+
+// setup's exit code after an engine that failed: the engine's 1618 passes
+// on, so that deployment tools retry; every other failure is 1.
+int ChooseFailureExitCode(unsigned long engineExitCode);
+
 // The folder the removal copy is made in at each attempt (0, 1, ...), or 0
 // when none is left: the private temporary folder first (for SYSTEM
 // C:\Windows\SystemTemp, which only SYSTEM may write; C:\Windows\Temp

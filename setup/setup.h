@@ -12,7 +12,8 @@ int RunInstaller(const wchar_t* tail);
 // has ended, so that a setup killed meanwhile keeps others from the list
 // the engine has yet to write. Returns the event that arms it, or 0 when no
 // copy runs.
-HANDLE StartRemovalCopy(const wchar_t* programPath, HANDLE engine, HANDLE lock);
+// keptInJob says that the caller's job refused to let the copy leave it.
+HANDLE StartRemovalCopy(const wchar_t* programPath, HANDLE engine, HANDLE lock, bool* keptInJob);
 // Lets the copy remove setup and its folders once setup has ended: called
 // only after a successful run, just before setup ends. A setup that ends
 // any other way, killed even, leaves its copy unarmed, and the copy then

@@ -44,27 +44,17 @@ struct KeptFiles {
     wchar_t windows[PATH_CAPACITY]; // the Windows folder, no backslash at its end
 };
 
-// A line of an 8-bit list, made whole, is honoured only where its letters
-// cannot have been changed on their way (see MayHonourAnsiLine).
-static bool MayHonourLine(const ListLine* line, const KeptFiles* kept, wchar_t* path)
+static unsigned MakeWhole(const wchar_t* path, wchar_t* whole, unsigned capacity)
 {
-    wchar_t full[PATH_CAPACITY];
-    DWORD length = GetFullPathNameW(path, PATH_CAPACITY, full, 0);
-    if (length == 0 || length >= PATH_CAPACITY)
-        return false;
-    if (!MayHonourAnsiLine(IsInsideFolder(full, kept->folder),
-                           IsPlainAscii(line->bytes, line->length), kept->programFitsCodePage)) {
-        Log("line refused: an 8-bit list names it outside setup's folder, in letters that "
-            "may not be the engine's; write the list with a byte order mark",
-            full);
-        return false;
-    }
-    return CopyText(path, PATH_CAPACITY, full);
+    return GetFullPathNameW(path, capacity, whole, 0);
 }
 
 // The line as the path to delete. A relative line names a file in setup's
 // own folder and is joined to it here, never left to the current folder,
-// which setup may have failed to change.
+// which setup may have failed to change; the whole is made whole before a
+// 32-bit engine's System32 is taken as SysWOW64. A line of an 8-bit list
+// is honoured only where its letters cannot have been changed on their way
+// (see MayHonourAnsiLine), judged on the path made whole.
 static bool ResolveListLine(const ListLine* line, const KeptFiles* kept, wchar_t* path)
 {
     wchar_t named[PATH_CAPACITY];
@@ -73,16 +63,21 @@ static bool ResolveListLine(const ListLine* line, const KeptFiles* kept, wchar_t
             0);
         return false;
     }
-    bool joined = IsRelativeListPath(named)
-        ? CopyText(path, PATH_CAPACITY, kept->folder) && AppendText(path, PATH_CAPACITY, named)
-        : CopyText(path, PATH_CAPACITY, named);
-    // A 32-bit engine's System32 is SysWOW64.
-    if (!joined || (kept->view == ENGINE_VIEW_32_BIT
-                    && !MapForThirtyTwoBitEngine(path, PATH_CAPACITY, kept->windows))) {
+    bool inside = false;
+    if (!ResolveEngineLine(named, kept->folder, kept->view, kept->windows, MakeWhole, path,
+                           &inside)) {
         Log("line skipped, too long", named);
         return false;
     }
-    return line->encoding != LIST_ANSI || MayHonourLine(line, kept, path);
+    if (line->encoding == LIST_ANSI
+        && !MayHonourAnsiLine(inside, IsPlainAscii(line->bytes, line->length),
+                              kept->programFitsCodePage)) {
+        Log("line refused: an 8-bit list names it outside setup's folder, in letters that "
+            "may not be the engine's; write the list with a byte order mark",
+            path);
+        return false;
+    }
+    return true;
 }
 
 static void DeleteListedFile(const ListLine* line, DWORD deadline, const KeptFiles* kept)
@@ -206,19 +201,60 @@ static const char* NameVerdict(ListVerdict verdict)
     }
 }
 
+bool IsSixtyFourBitSystem()
+{
+    BOOL underWow64 = FALSE;
+    return sizeof(void*) == 8 || (IsWow64Process(THIS_PROCESS, &underWow64) && underWow64);
+}
+
 bool FindListPlaces(ListPlaces* places)
 {
     wchar_t temp[PATH_CAPACITY];
     wchar_t privateFolder[PATH_CAPACITY];
+    wchar_t named[LIST_NAMED_CAPACITY][PATH_CAPACITY];
     bool tempKnown = FetchTempFolder(temp);
     bool system = ReadAccountKind() == ACCOUNT_SYSTEM;
     bool privateNamed = system && FetchPrivateTempFolder(privateFolder);
-    places->count = ComposeListFolders(
+    unsigned count = ComposeListFolders(
         system, privateNamed ? privateFolder : 0, tempKnown ? temp : 0,
-        privateNamed && tempKnown && IsSameFolderPath(privateFolder, temp), places->folders);
+        privateNamed && tempKnown && IsSameFolderPath(privateFolder, temp), named);
+    // Without the Windows folder, no folder has a twin.
+    wchar_t windows[PATH_CAPACITY];
+    UINT length = GetSystemWindowsDirectoryW(windows, PATH_CAPACITY);
+    places->count = ComposeListFolderViews(named, count,
+                                           IsSixtyFourBitSystem() && length != 0
+                                               && length < PATH_CAPACITY,
+                                           windows, places->folders, places->views);
     for (unsigned i = 0; i < places->count; ++i)
-        Log("delete list folder", places->folders[i]);
+        Log(places->views[i] == LIST_VIEW_32_BIT ? "delete list folder of 32-bit engines"
+                                                 : "delete list folder",
+            places->folders[i]);
     return places->count != 0;
+}
+
+// A folder at the list's name keeps every engine from writing its list
+// there; any user may make one in C:\Windows\Temp. An empty one goes,
+// opened through the walk and removed by its handle, so that a folder put
+// there meanwhile with something in it stays; a folder with content is
+// someone's, and stays, logged.
+static void RemovePlantedFolder(const wchar_t* listPath)
+{
+    bool linked;
+    HANDLE folder = OpenPath(listPath, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, &linked);
+    BY_HANDLE_FILE_INFORMATION info;
+    Refusal refusal;
+    bool removed = folder != INVALID_HANDLE_VALUE && GetFileInformationByHandle(folder, &info)
+        && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+        && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0
+        && DeleteOpenFile(folder, info.dwFileAttributes, 1, &refusal);
+    if (folder != INVALID_HANDLE_VALUE)
+        CloseHandle(folder);
+    Log(removed ? "empty folder at the delete list's name removed"
+                : "a folder at the delete list's name stays, not empty or not removable: the "
+                  "engine cannot write its list",
+        listPath);
 }
 
 // A list that exists before the engine starts cannot be this run's: it is
@@ -235,6 +271,10 @@ static void RemoveStaleDeleteList(const wchar_t* folder, StaleLists* stale)
         return;
     RemovalOutcome removal;
     DeleteFileUntil(listPath, GetTickCount(), 0, 0, 0, &removal);
+    if (removal.result == REMOVAL_FOLDER) {
+        RemovePlantedFolder(listPath);
+        return;
+    }
     if (removal.result == REMOVAL_NOT_FOUND)
         return;
     if (removal.result == REMOVAL_DONE) {
@@ -248,11 +288,42 @@ static void RemoveStaleDeleteList(const wchar_t* folder, StaleLists* stale)
     ++stale->count;
 }
 
-void RemoveStaleDeleteLists(const ListPlaces* places, StaleLists* stale)
+// Side lists, "<list>.<number>", that nested setups killed before they put
+// an outer list back left: with the lock held, no run is under way that
+// could put one back, so each is deleted unread. None is ever honoured.
+static void RemoveSideLists(const wchar_t* folder)
+{
+    wchar_t pattern[PATH_CAPACITY];
+    wchar_t path[PATH_CAPACITY];
+    if (!ComposeDeleteListPath(pattern, PATH_CAPACITY, folder)
+        || !AppendText(pattern, PATH_CAPACITY, L".*"))
+        return;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(pattern, &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        RemovalOutcome removal;
+        if (!IsSideListName(entry.cFileName) || !CopyText(path, PATH_CAPACITY, folder)
+            || !AppendText(path, PATH_CAPACITY, entry.cFileName))
+            continue;
+        DeleteFileUntil(path, GetTickCount(), 0, 0, 0, &removal);
+        if (removal.result == REMOVAL_DONE)
+            Log("side list left by a setup that was cut short deleted unread", path);
+        else
+            LogRemoval(&removal, path);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+}
+
+void RemoveStaleDeleteLists(const ListPlaces* places, bool ownsLock, StaleLists* stale)
 {
     stale->count = 0;
-    for (unsigned i = 0; i < places->count; ++i)
+    for (unsigned i = 0; i < places->count; ++i) {
         RemoveStaleDeleteList(places->folders[i], stale);
+        if (ownsLock)
+            RemoveSideLists(places->folders[i]);
+    }
 }
 
 // A scanner that looks at the fresh list holds it for a moment: the open is
@@ -330,27 +401,26 @@ static EngineView ReadEngineView(HANDLE engine)
 typedef BOOL (WINAPI* RedirectionOffCall)(void**);
 typedef BOOL (WINAPI* RedirectionBackCall)(void*);
 
-// On a 64-bit system the 32-bit setup sees the system folders as they are
-// only with the system's redirection turned off for its thread: a 64-bit
-// engine's System32 is the real one, and a 32-bit engine's lines are mapped
-// to SysWOW64 first. It is put back after the list pass. Results are not
-// examined: without the calls the lines are read as setup sees them.
-static void* TurnRedirectionOff()
+// Results are not examined: without the calls the folders are read as
+// setup sees them.
+void EnterNativeView(NativeView* view)
 {
-    RedirectionOffCall off = (RedirectionOffCall)FindLoadedCall(
-        L"kernel32.dll", "Wow64DisableWow64FsRedirection");
-    void* state = 0;
-    if (off != 0)
-        off(&state);
-    return state;
+    view->entered = sizeof(void*) == 4 && IsSixtyFourBitSystem();
+    view->state = 0;
+    RedirectionOffCall off = view->entered ? (RedirectionOffCall)FindLoadedCall(
+                                                 L"kernel32.dll", "Wow64DisableWow64FsRedirection")
+                                           : 0;
+    view->entered = off != 0 && off(&view->state);
 }
 
-static void TurnRedirectionBack(void* state)
+void LeaveNativeView(NativeView* view)
 {
-    RedirectionBackCall back = (RedirectionBackCall)FindLoadedCall(
-        L"kernel32.dll", "Wow64RevertWow64FsRedirection");
+    RedirectionBackCall back = view->entered ? (RedirectionBackCall)FindLoadedCall(
+                                                   L"kernel32.dll", "Wow64RevertWow64FsRedirection")
+                                             : 0;
     if (back != 0)
-        back(state);
+        back(view->state);
+    view->entered = false;
 }
 
 void ProcessDeleteLists(const wchar_t* programPath, const ListPlaces* places,
@@ -366,8 +436,6 @@ void ProcessDeleteLists(const wchar_t* programPath, const ListPlaces* places,
     UINT length = GetSystemWindowsDirectoryW(kept.windows, PATH_CAPACITY);
     if (length == 0 || length >= PATH_CAPACITY)
         kept.view = ENGINE_VIEW_SAME;
-    bool underWow64 = sizeof(void*) == 4 && kept.view != ENGINE_VIEW_SAME;
-    void* redirection = underWow64 ? TurnRedirectionOff() : 0;
     // setup's path always holds a backslash; its folder keeps it.
     CopyText(kept.folder, PATH_CAPACITY, programPath);
     wchar_t* backslash = FindLastBackslash(kept.folder);
@@ -375,8 +443,10 @@ void ProcessDeleteLists(const wchar_t* programPath, const ListPlaces* places,
         backslash[1] = 0;
     if (IdentifyPath(programPath, &kept.ids[kept.count]))
         ++kept.count;
+    // The folders the engine wrote into, in its own view.
+    unsigned char engineView = kept.view == ENGINE_VIEW_32_BIT ? LIST_VIEW_32_BIT
+                                                               : LIST_VIEW_NATIVE;
     for (unsigned i = 0; i < places->count; ++i)
-        ProcessDeleteList(places->folders[i], deadline, stale, &kept);
-    if (underWow64)
-        TurnRedirectionBack(redirection);
+        if ((places->views[i] & engineView) != 0)
+            ProcessDeleteList(places->folders[i], deadline, stale, &kept);
 }

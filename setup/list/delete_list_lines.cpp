@@ -243,8 +243,11 @@ static bool IsUnredirected(const Unit* rest)
 
 bool MapForThirtyTwoBitEngine(Unit* path, unsigned capacity, const Unit* windows)
 {
-    unsigned at = MatchStart(path, windows);
-    if (at == 0 || path[at] != '\\')
+    // "\\?\C:\Windows\System32\x.dll" names the same file, unparsed.
+    unsigned prefix = MatchStart(path, U16("\\\\?\\"));
+    unsigned windowsEnd = MatchStart(path + prefix, windows);
+    unsigned at = prefix + windowsEnd;
+    if (windowsEnd == 0 || path[at] != '\\')
         return true;
     ++at;
     unsigned system = MatchStart(path + at, U16("System32\\"));
@@ -267,4 +270,64 @@ bool IsInsideFolder(const Unit* path, const Unit* folder)
         if (Lower(path[i]) != Lower(folder[i]))
             return false;
     return i > 0 && folder[i - 1] == '\\' && path[i] != 0;
+}
+
+bool IsSideListName(const Unit* name)
+{
+    unsigned at = 0;
+    for (; DELETE_LIST_NAME[at] != 0; ++at)
+        if (Lower(name[at]) != Lower(DELETE_LIST_NAME[at]))
+            return false;
+    if (name[at++] != '.' || name[at] == 0)
+        return false;
+    for (; name[at] != 0; ++at)
+        if (name[at] < '0' || name[at] > '9')
+            return false;
+    return true;
+}
+
+bool ResolveEngineLine(const Unit* named, const Unit* folder, EngineView view, const Unit* windows,
+                       MakeWholeCall makeWhole, Unit* path, bool* insideFolder)
+{
+    Unit joined[PATH_CAPACITY];
+    bool fits = IsRelativeListPath(named)
+        ? CopyText(joined, PATH_CAPACITY, folder) && AppendText(joined, PATH_CAPACITY, named)
+        : CopyText(joined, PATH_CAPACITY, named);
+    if (!fits)
+        return false;
+    unsigned length = makeWhole(joined, path, PATH_CAPACITY);
+    if (length == 0 || length >= PATH_CAPACITY)
+        return false;
+    *insideFolder = IsInsideFolder(path, folder);
+    return view != ENGINE_VIEW_32_BIT || MapForThirtyTwoBitEngine(path, PATH_CAPACITY, windows);
+}
+
+static bool IsSameText(const Unit* one, const Unit* other)
+{
+    unsigned i = 0;
+    for (; one[i] != 0 && one[i] == other[i]; ++i)
+        ;
+    return one[i] == other[i];
+}
+
+unsigned ComposeListFolderViews(const Unit folders[][PATH_CAPACITY], unsigned count,
+                                bool sixtyFourBitSystem, const Unit* windows,
+                                Unit viewed[][PATH_CAPACITY], unsigned char* views)
+{
+    unsigned written = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        CopyText(viewed[written], PATH_CAPACITY, folders[i]);
+        views[written] = LIST_VIEW_NATIVE | LIST_VIEW_32_BIT;
+        Unit twin[PATH_CAPACITY];
+        CopyText(twin, PATH_CAPACITY, folders[i]);
+        bool mapped = sixtyFourBitSystem && MapForThirtyTwoBitEngine(twin, PATH_CAPACITY, windows)
+            && !IsSameText(twin, folders[i]);
+        if (mapped) {
+            views[written] = LIST_VIEW_NATIVE;
+            CopyText(viewed[++written], PATH_CAPACITY, twin);
+            views[written] = LIST_VIEW_32_BIT;
+        }
+        ++written;
+    }
+    return written;
 }

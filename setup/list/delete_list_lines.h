@@ -8,6 +8,7 @@
 // in one; nothing else is trimmed.
 #pragma once
 #include "../../common/text.h"
+#include "../limits.h"
 
 const Unit DELETE_LIST_NAME[] = U16("quarn_install_delete_list.txt");
 
@@ -34,6 +35,10 @@ struct ListLine {
 // The temporary folder (with its trailing backslash) and the list's name;
 // false when that does not fit a path buffer.
 bool ComposeDeleteListPath(Unit* path, unsigned capacity, const Unit* tempFolder);
+
+// Whether a name is a side list's: the list's name, a dot and a process
+// number in decimal, and nothing else.
+bool IsSideListName(const Unit* name);
 
 void StartListLines(ListLine* line);
 
@@ -122,3 +127,32 @@ bool MapForThirtyTwoBitEngine(Unit* path, unsigned capacity, const Unit* windows
 // backslash; ASCII letters compare without their case. The path must be
 // made whole first, so that ".." cannot lead out.
 bool IsInsideFolder(const Unit* path, const Unit* folder);
+
+// Makes a path whole as the system's GetFullPathNameW does (its dots
+// resolved, its separators as the system reads them, a "\\?\" path left
+// as it is): the units written without the NUL, 0 when it cannot, and the
+// capacity or more when it does not fit.
+typedef unsigned (*MakeWholeCall)(const Unit* path, Unit* whole, unsigned capacity);
+
+// The path a list line names, as the engine meant it: a relative line
+// joined to setup's folder (given with its trailing backslash), the whole
+// made whole, and only then, for a 32-bit engine, its System32 taken as
+// SysWOW64, so that no spelling (dots, slashes, doubled separators, the
+// "\\?\" form) slips past the mapping. insideFolder says whether the whole
+// path lies in setup's folder. False when it does not fit.
+bool ResolveEngineLine(const Unit* named, const Unit* folder, EngineView view, const Unit* windows,
+                       MakeWholeCall makeWhole, Unit* path, bool* insideFolder);
+
+// Which engines write their lists into a list folder: on a 64-bit system a
+// 32-bit engine's temporary folder within System32 (the system profile's)
+// is its SysWOW64 twin; any other folder is the same for both.
+const unsigned char LIST_VIEW_NATIVE = 1;
+const unsigned char LIST_VIEW_32_BIT = 2;
+
+// The list folders as each engine sees them, in the same order: a folder
+// both see, or a folder for 64-bit engines followed by its twin for 32-bit
+// ones. windows is the Windows folder without a backslash at its end.
+// Returns how many, at most twice count.
+unsigned ComposeListFolderViews(const Unit folders[][PATH_CAPACITY], unsigned count,
+                                bool sixtyFourBitSystem, const Unit* windows,
+                                Unit viewed[][PATH_CAPACITY], unsigned char* views);

@@ -5,12 +5,31 @@
 #include "../system/system.h"
 
 // The temporary folders where the engine may leave its list, in the order
-// they are read, each with its trailing backslash.
-const unsigned LIST_FOLDERS_CAPACITY = 2;
+// they are read, each with its trailing backslash: the ones the system
+// names, and where one lies within System32, its twin a 32-bit engine
+// writes to. views says which engines write to each. setup reads all of
+// them in one view: as they are (an x86 setup on a 64-bit system with the
+// system's redirection off).
+const unsigned LIST_NAMED_CAPACITY = 2;
+const unsigned LIST_FOLDERS_CAPACITY = 2 * LIST_NAMED_CAPACITY;
 struct ListPlaces {
     wchar_t folders[LIST_FOLDERS_CAPACITY][PATH_CAPACITY];
+    unsigned char views[LIST_FOLDERS_CAPACITY];
     unsigned count;
 };
+bool IsSixtyFourBitSystem();
+// An x86 setup on a 64-bit system sees the system folders as they are only
+// with the system's redirection off for its thread, and does all the list
+// room's work so, from finding the folders to the list pass, so that the
+// stale pass, the lock and the list pass see one folder under one name.
+// Nothing may load a library meanwhile: the system's 32-bit libraries are
+// found only through the redirection.
+struct NativeView {
+    bool entered;
+    void* state;
+};
+void EnterNativeView(NativeView* view);
+void LeaveNativeView(NativeView* view);
 // Lists found before the engine started that could not be removed: they
 // are never honoured afterwards, whatever their names then.
 struct StaleLists {
@@ -36,10 +55,18 @@ void ReleaseListLock(HANDLE lock);
 // setup is done with its own list. What the inner engine leaves there is
 // removed first: after a nested setup the folder holds exactly what the
 // outer engine wrote, or nothing.
-void SetAsideOuterLists(const ListPlaces* places);
-void PutBackOuterLists(const ListPlaces* places);
-// Removes lists left before the engine starts.
-void RemoveStaleDeleteLists(const ListPlaces* places, StaleLists* stale);
+// Which files were set aside, by what they are.
+struct SideLists {
+    FileId ids[LIST_FOLDERS_CAPACITY];
+    bool set[LIST_FOLDERS_CAPACITY];
+};
+void SetAsideOuterLists(const ListPlaces* places, SideLists* side);
+void PutBackOuterLists(const ListPlaces* places, const SideLists* side);
+// Removes lists left before the engine starts, and an empty folder at the
+// list's name. A setup that holds the lock (ownsLock) also removes the side
+// lists that nested setups killed before they put an outer list back left:
+// no other run is under way then.
+void RemoveStaleDeleteLists(const ListPlaces* places, bool ownsLock, StaleLists* stale);
 // Deletes what the engine's lists name, then the lists, if they may be
 // honoured. setup's own file and the lists themselves are passed over.
 // engineElevated: the engine ran through the consent prompt, and may list

@@ -14,11 +14,11 @@
 static const wchar_t LOCK_NAME[] = L"quarn_install_delete_list.lock";
 static const DWORD LOCK_WAIT_STEP = 50;
 // How long a setup waits for another package's setup, whose engine may be
-// waiting for its user; past it, deployment tools retry on 1618.
+// waiting for its user; past it, deployment tools retry on 1618. The bound
+// counts time from the first look, whatever the lock does meanwhile: a
+// holder that ends leaves its lock "delete pending" for a moment while
+// someone still reads it, and such moments are waited out within it.
 static const DWORD LOCK_WAIT_BOUND = 10 * 60 * 1000;
-// A holder that ends leaves its lock "delete pending" for a moment while
-// someone still reads it; so many steps of that are waited out.
-static const unsigned VANISHING_STEPS = 40;
 
 // ProcessBasicInformation's answer, laid out as the system writes it.
 struct BasicProcessInformation {
@@ -77,11 +77,14 @@ static HANDLE CreateLock(const wchar_t* lockPath)
 }
 
 // Writes who holds the lock: a setup that finds it taken tells from it
-// whether the holder started it, or runs from the same file.
+// whether the holder started it, or runs from the same file, and a setup
+// the holder started takes a handle of its own to it from the handle's
+// value.
 static void WriteHolder(HANDLE lock, const FileId* program)
 {
     LockRecord record;
     record.program = *program;
+    record.handle = (unsigned long long)(ULONG_PTR)lock;
     unsigned char bytes[LOCK_RECORD_SIZE];
     DWORD written;
     if (StampProcess(THIS_PROCESS, &record.holder)) {
@@ -94,6 +97,8 @@ static void WriteHolder(HANDLE lock, const FileId* program)
 struct FoundLock {
     LockFacts facts;
     LockRecord record;
+    FileId id;        // the lock's file, as opened
+    BY_HANDLE_FILE_INFORMATION file;
     HANDLE leftover;  // open for deleting when nobody holds the file, else 0
     bool vanishing;   // it could not be opened at all
 };
@@ -112,23 +117,27 @@ static bool ReadRecord(HANDLE lock, LockRecord* record)
 // The holder keeps the file without delete sharing: an open that asks to
 // delete it is refused while it is held, and granted for a file that
 // someone left behind. Everything else is judged on the handle opened.
+// A folder at the lock's name is opened too, and judged as any file there.
 static void FindLock(const wchar_t* lockPath, const FileId* program, FoundLock* found)
 {
     const DWORD look = GENERIC_READ | READ_CONTROL;
     const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     bool linked;
     ZeroMemory(found, sizeof *found);
-    HANDLE lock = OpenPath(lockPath, look | DELETE, sharing, OPEN_EXISTING, 0, &linked);
+    // With the right to clear a read-only mark: a leftover that carries one
+    // is deleted all the same.
+    HANDLE lock = OpenPath(lockPath, look | DELETE | FILE_WRITE_ATTRIBUTES, sharing, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, &linked);
     found->facts.held = lock == INVALID_HANDLE_VALUE;
     if (found->facts.held)
-        lock = OpenPath(lockPath, look, sharing, OPEN_EXISTING, 0, &linked);
+        lock = OpenPath(lockPath, look, sharing, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                        &linked);
     if (lock == INVALID_HANDLE_VALUE) {
         found->vanishing = true;
         return;
     }
-    BY_HANDLE_FILE_INFORMATION file;
-    FileId id;
-    found->facts.trusted = JudgeOpenList(lock, 0, &file, &id) == LIST_TRUSTED;
+    found->facts.trusted = JudgeOpenList(lock, 0, &found->file, &found->id) == LIST_TRUSTED
+        && (found->file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     found->facts.recordRead = ReadRecord(lock, &found->record);
     found->facts.samePackage = found->facts.recordRead
         && IsSameFileId(&found->record.program, program);
@@ -145,46 +154,106 @@ static void FindLock(const wchar_t* lockPath, const FileId* program, FoundLock* 
 
 // A lock file that nobody holds: left by a system that did not delete it,
 // or made by someone of a trusted account. It goes through the handle
-// that was judged.
-static void ClearLeftover(HANDLE leftover)
+// that was judged, its read-only mark cleared where the system needs that.
+// False when it stays: trying again would meet the same refusal.
+static bool ClearLeftover(const FoundLock* found)
 {
     Refusal refusal;
-    if (DeleteOpenFile(leftover, 0, 1, &refusal))
+    if (DeleteOpenFile(found->leftover, found->file.dwFileAttributes,
+                       found->file.nNumberOfLinks, &refusal)) {
         Log("delete list lock left behind deleted", 0);
-    else
-        LogError("delete list lock left behind not deleted", refusal.error);
+        return true;
+    }
+    LogError("delete list lock left behind not deleted, going on without the lock",
+             refusal.error);
+    return false;
+}
+
+// Whether the process a lock names still runs: the same number and the
+// same creation time.
+static bool IsStillRunning(const ProcessStamp* stamp)
+{
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                 stamp->process);
+    if (process == 0)
+        return false;
+    ProcessStamp found;
+    bool running = StampProcess(process, &found) && found.created == stamp->created
+        && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
+// "<event>: process <number>, still running" (or "ended"): a lock held past
+// its holder's end is held by a process the holder started.
+static void LogHolder(const char* event, const ProcessStamp* holder)
+{
+    wchar_t text[64] = L"process ";
+    AppendDecimal(text, 64, (int)holder->process);
+    AppendText(text, 64, IsStillRunning(holder) ? L", still running"
+                                                : L", ended; a process it started holds the lock");
+    Log(event, text);
+}
+
+// A setup started by the holder takes a handle of its own to the very lock
+// the holder holds, and lends it to its copy: the lock then stays taken
+// while this setup's engine runs, even past the end of the setups that
+// started it. The handle comes from the holder's process, checked to be
+// the one the record names, and is used only if it leads to the lock's
+// file as found. 0 when any of that cannot be had.
+static HANDLE ShareHoldersLock(const FoundLock* found)
+{
+    HANDLE holder = OpenProcess(PROCESS_DUP_HANDLE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                found->record.holder.process);
+    if (holder == 0)
+        return 0;
+    ProcessStamp stamp;
+    HANDLE shared = 0;
+    if (StampProcess(holder, &stamp) && stamp.created == found->record.holder.created)
+        DuplicateHandle(holder, (HANDLE)(ULONG_PTR)found->record.handle, THIS_PROCESS, &shared, 0,
+                        FALSE, DUPLICATE_SAME_ACCESS);
+    CloseHandle(holder);
+    FileId id;
+    if (shared != 0 && (!ReadFileId(shared, &id) || !IsSameFileId(&id, &found->id))) {
+        CloseHandle(shared);
+        shared = 0;
+    }
+    return shared;
 }
 
 // Waits, goes on or gives up, as the found lock asks. True to try taking
 // it again; false with the outcome to end with.
 static bool FollowLock(const wchar_t* lockPath, FoundLock* found, bool* waitLogged,
-                       ListLockOutcome* ending)
+                       ListLockOutcome* ending, HANDLE* lock)
 {
     switch (DecideLockStep(&found->facts)) {
     case LOCK_GO_WITHOUT:
-        Log("delete list lock made or linked by an untrusted account: going on without it",
+        Log("delete list lock made or linked by an untrusted account, or no file: going on "
+            "without it",
             lockPath);
         *ending = LIST_LOCK_NONE;
         return false;
     case LOCK_NESTED:
-        LogNumber("delete list lock held by a setup that started this one, process",
-                  (int)found->record.holder.process);
+        LogHolder("delete list lock held by a setup that started this one", &found->record.holder);
+        *lock = ShareHoldersLock(found);
+        Log(*lock != 0 ? "delete list lock shared for this setup's engine"
+                       : "delete list lock not shared: the holder's handle cannot be had",
+            0);
         *ending = LIST_LOCK_NESTED;
         return false;
     case LOCK_CLEAR_LEFTOVER:
-        ClearLeftover(found->leftover);
-        return true;
+        *ending = LIST_LOCK_NONE;
+        return ClearLeftover(found);
     case LOCK_ALREADY_RUNNING:
-        LogNumber(found->facts.samePackage ? "this package's setup runs already, process"
-                                           : "delete list lock still held, process",
-                  (int)found->record.holder.process);
-        LogNumber("milliseconds waited", (int)found->facts.waited);
+        if (found->facts.recordRead)
+            LogHolder(found->facts.samePackage ? "this package's setup runs already"
+                                               : "delete list lock still held",
+                      &found->record.holder);
         *ending = LIST_LOCK_BUSY;
         return false;
     default:
         if (!*waitLogged && found->facts.recordRead) {
-            LogNumber("waiting for the delete list lock, held by process",
-                      (int)found->record.holder.process);
+            LogHolder("waiting for the delete list lock, held by", &found->record.holder);
             *waitLogged = true;
         }
         Sleep(LOCK_WAIT_STEP);
@@ -204,40 +273,46 @@ ListLockOutcome TakeListLock(const ListPlaces* places, const wchar_t* programPat
         ZeroMemory(&program, sizeof program);
     DWORD start = GetTickCount();
     bool waitLogged = false;
-    unsigned vanishing = 0;
+    ListLockOutcome ending = LIST_LOCK_NONE;
     for (;;) {
         HANDLE created = CreateLock(lockPath);
         if (created != INVALID_HANDLE_VALUE) {
             WriteHolder(created, &program);
             Log("delete list lock taken", lockPath);
             *lock = created;
-            return LIST_LOCK_TAKEN;
+            ending = LIST_LOCK_TAKEN;
+            break;
         }
         DWORD error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_SHARING_VIOLATION
             && error != ERROR_ACCESS_DENIED) {
             LogError("delete list lock not taken, going on without it", error);
-            return LIST_LOCK_NONE;
+            break;
         }
         FoundLock found;
         FindLock(lockPath, &program, &found);
+        DWORD waited = GetTickCount() - start;
         if (found.vanishing) {
-            if (++vanishing > VANISHING_STEPS) {
-                Log("delete list lock cannot be read: going on without it", lockPath);
-                return LIST_LOCK_NONE;
+            if (DecideVanishingStep(waited, LOCK_WAIT_BOUND) == LOCK_WAIT) {
+                Sleep(LOCK_WAIT_STEP);
+                continue;
             }
-            Sleep(LOCK_WAIT_STEP);
-            continue;
+            Log("delete list lock cannot be opened still, at the wait's bound", lockPath);
+            ending = LIST_LOCK_BUSY;
+            break;
         }
-        found.facts.waited = GetTickCount() - start;
+        found.facts.waited = waited;
         found.facts.bound = LOCK_WAIT_BOUND;
-        ListLockOutcome ending = LIST_LOCK_NONE;
-        bool again = FollowLock(lockPath, &found, &waitLogged, &ending);
+        bool again = FollowLock(lockPath, &found, &waitLogged, &ending, lock);
         if (found.leftover != 0)
             CloseHandle(found.leftover);
         if (!again)
-            return ending;
+            break;
     }
+    DWORD waited = GetTickCount() - start;
+    if (waitLogged || waited >= LOCK_WAIT_STEP)
+        LogNumber("milliseconds waited for the delete list lock", (int)waited);
+    return ending;
 }
 
 void ReleaseListLock(HANDLE lock)

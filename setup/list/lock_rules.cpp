@@ -1,6 +1,6 @@
 #include "lock_rules.h"
 
-static const unsigned char LOCK_TAG[4] = { 'Q', 'S', 'L', '1' };
+static const unsigned char LOCK_TAG[4] = { 'Q', 'S', 'L', '2' };
 
 static void PutBytes(unsigned char* bytes, unsigned long long value, unsigned count)
 {
@@ -25,6 +25,7 @@ void ComposeLockRecord(const LockRecord* record, unsigned char* bytes)
     PutBytes(bytes + 16, record->program.volume, 8);
     for (unsigned i = 0; i < 16; ++i)
         bytes[24 + i] = record->program.index[i];
+    PutBytes(bytes + 40, record->handle, 8);
 }
 
 bool ReadLockRecord(const unsigned char* bytes, unsigned count, LockRecord* record)
@@ -39,6 +40,7 @@ bool ReadLockRecord(const unsigned char* bytes, unsigned count, LockRecord* reco
     record->program.volume = TakeBytes(bytes + 16, 8);
     for (unsigned i = 0; i < 16; ++i)
         record->program.index[i] = bytes[24 + i];
+    record->handle = TakeBytes(bytes + 40, 8);
     return true;
 }
 
@@ -73,4 +75,9 @@ LockStep DecideLockStep(const LockFacts* facts)
     if (facts->samePackage)
         return LOCK_ALREADY_RUNNING;
     return facts->waited < facts->bound ? LOCK_WAIT : LOCK_ALREADY_RUNNING;
+}
+
+LockStep DecideVanishingStep(unsigned long waited, unsigned long bound)
+{
+    return waited < bound ? LOCK_WAIT : LOCK_ALREADY_RUNNING;
 }

@@ -12,16 +12,18 @@ struct ProcessStamp {
     unsigned long long created;
 };
 
-// What the holder writes into the lock: who it is, and which file it runs
-// from.
+// What the holder writes into the lock: who it is, which file it runs
+// from, and the value of its handle to the lock, which a setup it started
+// duplicates to hold the lock as long as its own engine runs.
 struct LockRecord {
     ProcessStamp holder;
     FileId program;
+    unsigned long long handle;
 };
 
-// "QSL1", the holder's number and creation time, the volume serial and the
-// file ID, little-endian: 40 bytes.
-const unsigned LOCK_RECORD_SIZE = 40;
+// "QSL2", the holder's number and creation time, the volume serial, the
+// file ID and the handle's value, little-endian: 48 bytes.
+const unsigned LOCK_RECORD_SIZE = 48;
 
 void ComposeLockRecord(const LockRecord* record, unsigned char* bytes);
 // False for anything but a whole record: a lock that was just made and is
@@ -60,3 +62,9 @@ enum LockStep {
 };
 
 LockStep DecideLockStep(const LockFacts* facts);
+
+// What a setup does when the lock cannot be opened at all (a holder's lock
+// about to vanish, delete pending): it looks again until the wait's bound,
+// counted in time from its first look, has passed, then ends with 1618. It
+// never goes on without the lock because time passed.
+LockStep DecideVanishingStep(unsigned long waited, unsigned long bound);

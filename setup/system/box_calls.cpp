@@ -1,6 +1,7 @@
 #include "box_calls.h"
 #include "../../common/message.h"
 #include "system.h"
+#include "../../common/text.h"
 
 typedef int (WINAPI* MessageBoxCall)(HWND, const wchar_t*, const wchar_t*, UINT);
 typedef HWND (WINAPI* GetFocusCall)();
@@ -60,9 +61,44 @@ void ReportToEventLog(const wchar_t* text, unsigned eventType)
     DeregisterEventSource(source);
 }
 
-void NoteBox(const wchar_t* text, bool shown, unsigned eventType)
+static const wchar_t QUIET_VARIABLE[] = L"SETUP_QUIET";
+
+bool AreBoxesWanted()
 {
-    Log(shown ? "box shown" : "box not shown, nobody to answer it", text);
-    if (!shown)
-        ReportToEventLog(text, eventType);
+    wchar_t value[2];
+    DWORD length = GetEnvironmentVariableW(QUIET_VARIABLE, value, 2);
+    return length == 0 || (length == 1 && value[0] == '0');
+}
+
+static const char* NameAudience(BoxAudience audience)
+{
+    switch (audience) {
+    case BOX_SHOWN:
+        return "box shown";
+    case BOX_TURNED_OFF:
+        return "box not shown, SETUP_QUIET is set";
+    case BOX_CALL_MISSING:
+        return "box not shown, the system's box could not be had";
+    default:
+        return "box not shown, nobody to answer it";
+    }
+}
+
+// The event log gets the box's text and its note on lines of their own.
+static const unsigned EVENT_TEXT_CAPACITY = FORMATTER_LIMIT + 128;
+
+void NoteBox(const wchar_t* text, const wchar_t* note, BoxAudience audience, unsigned eventType)
+{
+    Log(NameAudience(audience), text);
+    if (note != 0)
+        Log("box note", note);
+    if (audience == BOX_SHOWN)
+        return;
+    // Box texts hold at most FORMATTER_LIMIT units with their NUL: the text
+    // always fits, and a note that does not fit is left out.
+    wchar_t whole[EVENT_TEXT_CAPACITY] = L"";
+    CopyText(whole, EVENT_TEXT_CAPACITY, text);
+    if (note != 0 && AppendText(whole, EVENT_TEXT_CAPACITY, L"\r\n"))
+        AppendText(whole, EVENT_TEXT_CAPACITY, note);
+    ReportToEventLog(whole, eventType);
 }

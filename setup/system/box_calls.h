@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 #include <stdarg.h>
+#include "../../common/message.h"
 
 // MessageBoxW; false when the call could not be had.
 bool CallMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned style);
@@ -17,7 +18,11 @@ void CallFormat(wchar_t* buffer, const wchar_t* format, va_list values);
 // cannot be told.
 bool IsStationVisible();
 
-// Logs a box's text and whether it was shown. A text nobody saw goes to the
-// Application event log instead, under the program's name, so that no
-// failure in session 0 or in a service goes unseen.
-void NoteBox(const wchar_t* text, bool shown, unsigned eventType);
+// False when SETUP_QUIET is set (to anything but 0): an unattended run in a
+// user's session, where a box would wait for a click nobody gives.
+bool AreBoxesWanted();
+// Logs a box's text, with its note, and whom it is for, before it opens. A
+// text nobody sees goes to the Application event log instead, under the
+// program's name, so that no failure in session 0, in a service or in a
+// quiet run goes unseen.
+void NoteBox(const wchar_t* text, const wchar_t* note, BoxAudience audience, unsigned eventType);

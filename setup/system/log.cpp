@@ -7,9 +7,10 @@
 static const unsigned LOG_BYTES_CAPACITY = 3 * LOG_LINE_CAPACITY;
 
 static const wchar_t LOG_VARIABLE[] = L"SETUP_LOG";
-// How often a line waits a millisecond for the log another process writes
-// to, before it is given up.
-static const unsigned LOG_WAIT_STEPS = 100;
+// How long a line waits, in all, for the log another process writes to:
+// setup and its copy each write a line in well under a millisecond. A log
+// held longer is held by another program, and each line would wait for it.
+static const DWORD LOG_WAIT_BOUND = 30;
 
 void PrepareLogName()
 {
@@ -61,16 +62,26 @@ static HANDLE OpenLog(const wchar_t* path)
     // in well under a millisecond.
     bool linked;
     HANDLE file;
-    for (unsigned wait = 0;
-         (file = OpenPath(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
-                          OPEN_ALWAYS, 0, &linked))
-             == INVALID_HANDLE_VALUE
-         && GetLastError() == ERROR_SHARING_VIOLATION && wait < LOG_WAIT_STEPS;
-         ++wait)
+    // A Windows sleep lasts a timer tick, about 15.6 ms: the wait counts
+    // time, not sleeps.
+    DWORD start = GetTickCount();
+    while ((file = OpenPath(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                            OPEN_ALWAYS, 0, &linked))
+               == INVALID_HANDLE_VALUE
+           && GetLastError() == ERROR_SHARING_VIOLATION
+           && GetTickCount() - start < LOG_WAIT_BOUND)
         Sleep(1);
     if (!linked) {
-        if (file == INVALID_HANDLE_VALUE)
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION)
             return file;
+        // Held past the bound: the rest of the run writes no log, rather
+        // than wait at every line.
+        SetEnvironmentVariableW(LOG_VARIABLE, 0);
+        wchar_t text[PATH_CAPACITY + 100] = L"setup's log is held by another program; "
+                                            L"setup writes no log for the rest of its run: ";
+        AppendText(text, PATH_CAPACITY + 100, path);
+        ReportToEventLog(text, EVENTLOG_WARNING_TYPE);
+        return INVALID_HANDLE_VALUE;
         LogFileVerdict verdict = JudgeOpenLog(file);
         if (verdict == LOG_FILE_USABLE)
             return file;

@@ -20,10 +20,12 @@ static void AppendField(Unit* line, unsigned capacity, const TimeField* field)
     AppendText(line, capacity, text);
 }
 
-// Units that would end a line or stand for one in an editor.
+// Units that would end a line or stand for one in an editor, and the other
+// controls, C0 and C1 alike: a terminal acts on some of them (0x9B starts a
+// command sequence, as ESC [ does).
 static bool IsLineControl(Unit unit)
 {
-    return unit < 0x20 || unit == 0x7F || unit == 0x85 || unit == 0x2028 || unit == 0x2029;
+    return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || unit == 0x2028 || unit == 0x2029;
 }
 
 // Appends as much of a text as fits while reserve units stay free behind

@@ -28,6 +28,7 @@ static const ULONG NATIVE_CREATE = 2;
 static const ULONG NATIVE_OPEN_IF = 3;
 static const ULONG OPEN_FOLDER = 0x1;          // FILE_DIRECTORY_FILE
 static const ULONG OPEN_SYNCHRONOUS = 0x20;    // FILE_SYNCHRONOUS_IO_NONALERT
+static const ULONG OPEN_COMPLETE_IF_OPLOCKED = 0x100;
 static const ULONG OPEN_FILE_ONLY = 0x40;      // FILE_NON_DIRECTORY_FILE
 static const ULONG OPEN_DELETE_ON_CLOSE = 0x1000;
 static const ULONG OPEN_FOR_BACKUP = 0x4000;
@@ -69,9 +70,17 @@ static LONG OpenRelative(const NtCalls* calls, HANDLE folder, UNICODE_STRING* na
     object.ObjectName = name;
     object.Attributes = OBJ_CASE_INSENSITIVE;
     IO_STATUS_BLOCK io;
-    return calls->create(opened, access | SYNCHRONIZE, &object, &io, 0, FILE_ATTRIBUTE_NORMAL,
-                         sharing, disposition,
-                         options | OPEN_THE_ENTRY_ITSELF | OPEN_SYNCHRONOUS, 0, 0);
+    // Every file and folder of the walk may be one a plain user made and
+    // holds an oplock on: the open answers at once (see JudgeOpenStatus).
+    LONG status = calls->create(opened, access | SYNCHRONIZE, &object, &io, 0,
+                                FILE_ATTRIBUTE_NORMAL, sharing, disposition,
+                                options | OPEN_THE_ENTRY_ITSELF | OPEN_SYNCHRONOUS
+                                    | OPEN_COMPLETE_IF_OPLOCKED,
+                                0, 0);
+    LONG judged = (LONG)JudgeOpenStatus((ULONG)status);
+    if (judged != status)
+        CloseHandle(*opened);
+    return judged;
 }
 
 // Opens the next folder of the walk below the one held, and judges it by

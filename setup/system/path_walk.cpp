@@ -87,3 +87,8 @@ WalkFailure ClassifyFolderOpenFailure(unsigned long status)
         return WALK_FAILURE_OTHER;
     }
 }
+
+unsigned long JudgeOpenStatus(unsigned long status)
+{
+    return status == STATUS_OPLOCK_BREAKING ? STATUS_HELD_BY_ANOTHER : status;
+}

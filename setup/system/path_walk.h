@@ -47,3 +47,15 @@ enum WalkFailure {
 // whole path says "path not found" for a missing folder, where a relative
 // open says "name not found": the walk answers as the plain open would.
 WalkFailure ClassifyFolderOpenFailure(unsigned long status);
+
+// An open that asks to complete at once (FILE_COMPLETE_IF_OPLOCKED) where
+// another program holds an opportunistic lock on the file answers
+// STATUS_OPLOCK_BREAK_IN_PROGRESS, a success, while the holder is told to
+// let go. Any user may take such a lock on a file he made, and a plain open
+// waits for him without a time limit. setup takes the answer as "held by
+// another program" (STATUS_SHARING_VIOLATION): the file is judged as one in
+// use, retried within its bound or passed over, never waited for. Every
+// other status stands.
+const unsigned long STATUS_OPLOCK_BREAKING = 0x00000108;
+const unsigned long STATUS_HELD_BY_ANOTHER = 0xC0000043;
+unsigned long JudgeOpenStatus(unsigned long status);

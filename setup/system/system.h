@@ -80,6 +80,9 @@ bool StartProcessWithHandles(const wchar_t* application, wchar_t* commandLine,
                              const wchar_t* folder, DWORD flags, HANDLE* handles, unsigned count,
                              PROCESS_INFORMATION* process);
 void CloseProcessHandles(PROCESS_INFORMATION* process);
+// What the job setup runs in, if any, means for the removal copy, which it
+// may have refused to let leave (copyKeptInJob).
+JobFate ReadJobFate(bool copyKeptInJob);
 
 enum RemovalResult {
     REMOVAL_DONE,

@@ -45,3 +45,18 @@ void ComposeSystemFailureText(Unit* text, unsigned capacity, unsigned error)
     AppendHexadecimal(text, capacity, error, 8);
     AppendText(text, capacity, U16(")"));
 }
+
+// JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE, _BREAKAWAY_OK and _SILENT_BREAKAWAY_OK.
+static const unsigned long JOB_KILLS_ON_CLOSE = 0x2000;
+static const unsigned long JOB_LETS_LEAVE = 0x0800 | 0x1000;
+
+JobFate JudgeJob(bool inJob, bool limitsKnown, unsigned long limitFlags, bool copyKeptInJob)
+{
+    if (!inJob || !copyKeptInJob)
+        return JOB_HARMLESS;
+    if (!limitsKnown)
+        return JOB_UNKNOWN;
+    return (limitFlags & JOB_KILLS_ON_CLOSE) != 0 && (limitFlags & JOB_LETS_LEAVE) == 0
+        ? JOB_CLOSING
+        : JOB_HARMLESS;
+}

@@ -33,3 +33,12 @@ bool IsSameSid(const unsigned char* sid, const unsigned char* other);
 
 // "LastError(<code>)", the code as eight lower-case hexadecimal digits.
 void ComposeSystemFailureText(Unit* text, unsigned capacity, unsigned error);
+
+// What the job setup runs in means for the removal copy, which it may have
+// refused to let leave (copyKeptInJob).
+enum JobFate {
+    JOB_HARMLESS,  // no job, the copy left it, or it lets its processes live on
+    JOB_CLOSING,   // it ends every process in it when its caller closes it
+    JOB_UNKNOWN,   // it kept the copy, and its limits cannot be read
+};
+JobFate JudgeJob(bool inJob, bool limitsKnown, unsigned long limitFlags, bool copyKeptInJob);

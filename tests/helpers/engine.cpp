@@ -11,6 +11,8 @@
 //                     wait for (another package's setup); it gets
 //                     ENGINE_RUN_LIST_FROM as its ENGINE_LIST_FROM,
 //                     ENGINE_RUN_EXIT as its ENGINE_EXIT and no ENGINE_RUN;
+//                     ENGINE_RUN_SLEEP_MS, _KILL_SETUP and _LIST_LAST as
+//                     its ENGINE_SLEEP_MS, _KILL_SETUP and _LIST_LAST;
 //                     with ENGINE_RUN_FRESH set, in a fresh environment of
 //                     the system's and the profile's variables and those
 //                     two alone, as elevation or a scheduled task gives it
@@ -28,7 +30,9 @@
 //   ENGINE_CRASH      when set, ends by an access violation
 //   ENGINE_HOLD       file to keep open without delete sharing (with it, when
 //                     ENGINE_HOLD_SHARING is set) for ENGINE_HOLD_MS
-//                     milliseconds; "<file>.held" says when
+//                     milliseconds; "<file>.held" says when; with
+//                     ENGINE_HOLD_DELETE set too, the file is deleted at
+//                     once and stays "delete pending" for the hold
 //   ENGINE_SEE_COPY   when set, waits (5 s at most) for a running Del*.tmp
 //                     process and records "copy=running" or "copy=none"
 //   ENGINE_REPLACE    after ENGINE_SLEEP_MS: a file to move aside to
@@ -95,6 +99,9 @@ static void Hold(const wchar_t* held)
     if (Setting(L"ENGINE_HOLD_SHARING", value, 64))
         sharing |= FILE_SHARE_DELETE;
     HANDLE file = CreateFileW(held, GENERIC_READ, sharing, 0, OPEN_EXISTING, 0, 0);
+    // Deleted while held: its name stays, "delete pending", until the hold ends.
+    if (Setting(L"ENGINE_HOLD_DELETE", value, 64))
+        DeleteFileW(held);
     wchar_t marker[1100];
     swprintf(marker, 1100, L"%ls.held", held);
     CloseHandle(CreateFileW(marker, GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0));
@@ -208,7 +215,17 @@ static void RunNested(const wchar_t* command)
     SetEnvironmentVariableW(L"ENGINE_LIST_FROM",
                             Setting(L"ENGINE_RUN_LIST_FROM", list, 1024));
     SetEnvironmentVariableW(L"ENGINE_EXIT", Setting(L"ENGINE_RUN_EXIT", exit, 64));
+    // What the nested engine alone is told: to work a while, to kill the
+    // setup that started it, to write its list late.
+    const wchar_t* passed[][2] = { { L"ENGINE_RUN_SLEEP_MS", L"ENGINE_SLEEP_MS" },
+                                   { L"ENGINE_RUN_KILL_SETUP", L"ENGINE_KILL_SETUP" },
+                                   { L"ENGINE_RUN_LIST_LAST", L"ENGINE_LIST_LAST" } };
+    wchar_t passedValue[64];
+    for (const auto& pair : passed)
+        SetEnvironmentVariableW(pair[1], Setting(pair[0], passedValue, 64));
     RunAndWait(line);
+    for (const auto& pair : passed)
+        SetEnvironmentVariableW(pair[1], 0);
     SetEnvironmentVariableW(L"ENGINE_LIST_FROM", ownList);
     SetEnvironmentVariableW(L"ENGINE_EXIT", ownCode);
 }

@@ -16,7 +16,8 @@
 //   pipe, read until its end, reported as eof<TAB>ms after the start),
 //   killjob (1: the job ends its processes when closed, lets them break
 //   away, and is closed as soon as the program has ended, as deployment
-//   agents do; the tree is then not waited for).
+//   agents do; the tree is then not waited for; 2: the same, but no process
+//   may leave the job).
 //   Timings are reported as
 //   time<TAB>ms until the program ended<TAB>ms until the watched path went,
 //   and with tree as tree<TAB>ms until the whole tree had ended.
@@ -331,8 +332,8 @@ int main(int argc, char** argv)
     job = CreateJobObjectW(0, 0);
     if (request.killjob) {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-        limits.BasicLimitInformation.LimitFlags =
-            JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE
+            | (request.killjob == 2 ? 0 : JOB_OBJECT_LIMIT_BREAKAWAY_OK);
         SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
     }
     QueryPerformanceCounter(&begun);

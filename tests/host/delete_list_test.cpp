@@ -324,3 +324,165 @@ TEST(DeleteList, TheEnginesViewFollowsBothBitnesses)
 }
 
 }  // namespace
+
+// Only "<list>.<number>" is a side list a setup may clear away.
+TEST(SideList, IsTheListsNameADotAndANumberAlone)
+{
+    const struct { const char16_t* name; bool side; } cases[] = {
+        {u"quarn_install_delete_list.txt.1234", true},
+        {u"QUARN_INSTALL_DELETE_LIST.TXT.8", true},
+        {u"quarn_install_delete_list.txt", false},
+        {u"quarn_install_delete_list.txt.", false},
+        {u"quarn_install_delete_list.txt.12a", false},
+        {u"quarn_install_delete_list.txt.12.bak", false},
+        {u"quarn_install_delete_list.lock", false},
+        {u"other.txt.12", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.side, IsSideListName(c.name)) << std::u16string(c.name).size();
+}
+
+namespace {
+
+// GetFullPathNameW as it treats the paths below, with C:\Current as the
+// current folder: separators made backslashes and single, "." and ".."
+// resolved; a "\\?\" path left as it is.
+unsigned MakeWholeAsTheSystemDoes(const Unit* path, Unit* whole, unsigned capacity)
+{
+    std::u16string text(path);
+    if (text.rfind(u"\\\\?\\", 0) == 0) {
+        if (text.size() >= capacity)
+            return (unsigned)text.size() + 1;
+        std::copy(text.begin(), text.end(), whole);
+        whole[text.size()] = 0;
+        return (unsigned)text.size();
+    }
+    std::replace(text.begin(), text.end(), u'/', u'\\');
+    std::u16string root;
+    if (text.rfind(u"\\\\", 0) == 0) {
+        size_t share = text.find(u'\\', text.find(u'\\', 2) + 1);
+        root = text.substr(0, share + 1);
+        text = text.substr(share + 1);
+    } else if (text.size() >= 2 && text[1] == u':') {
+        root = text.substr(0, 2) + u"\\";
+        text = text.size() > 2 && text[2] == u'\\' ? text.substr(3) : u"Current\\" + text.substr(2);
+    } else if (!text.empty() && text[0] == u'\\') {
+        root = u"C:\\";
+        text = text.substr(1);
+    } else {
+        root = u"C:\\";
+        text = u"Current\\" + text;
+    }
+    std::vector<std::u16string> parts;
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find(u'\\', at);
+        if (end == std::u16string::npos)
+            end = text.size();
+        std::u16string part = text.substr(at, end - at);
+        if (part == u"..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != u".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::u16string result = root;
+    for (size_t i = 0; i < parts.size(); ++i)
+        result += (i ? u"\\" : u"") + parts[i];
+    if (result.size() >= capacity)
+        return (unsigned)result.size() + 1;
+    std::copy(result.begin(), result.end(), whole);
+    whole[result.size()] = 0;
+    return (unsigned)result.size();
+}
+
+const Unit* const SETUP_FOLDER = u"C:\\Apps\\Tool\\";
+const Unit* const WINDOWS = u"C:\\Windows";
+
+}  // namespace
+
+// A relative line names a file in setup's folder, never in the current
+// one; a line with a root of any kind stays as it is.
+TEST(EngineLine, ARelativeLineIsJoinedToSetupsFolder)
+{
+    const struct { const char16_t* line; const char16_t* path; bool inside; } cases[] = {
+        {u"notes.txt", u"C:\\Apps\\Tool\\notes.txt", true},
+        {u"docs\\a.txt", u"C:\\Apps\\Tool\\docs\\a.txt", true},
+        {u"C:\\x", u"C:\\x", false},
+        {u"\\x", u"C:\\x", false},
+        {u"C:x", u"C:\\Current\\x", false},
+        {u"\\\\srv\\share\\x", u"\\\\srv\\share\\x", false},
+        // Made whole before it is judged: ".." leads out of setup's folder.
+        {u"..\\..\\Other\\x.txt", u"C:\\Other\\x.txt", false},
+        {u"C:\\Apps\\Tool\\..\\Other\\x.txt", u"C:\\Apps\\Other\\x.txt", false},
+    };
+    for (const auto& c : cases) {
+        Unit path[PATH_CAPACITY];
+        bool inside = !c.inside;
+        ASSERT_TRUE(ResolveEngineLine(c.line, SETUP_FOLDER, ENGINE_VIEW_SAME, WINDOWS,
+                                      MakeWholeAsTheSystemDoes, path, &inside))
+            << Utf8(c.line);
+        EXPECT_EQ(std::u16string(c.path), std::u16string(path)) << Utf8(c.line);
+        EXPECT_EQ(c.inside, inside) << Utf8(c.line);
+    }
+}
+
+// A 32-bit engine's System32 is SysWOW64 however the line spells it; a
+// 64-bit engine's lines stand as they are.
+TEST(EngineLine, EverySpellingOfA32BitEnginesSystem32IsSysWow64)
+{
+    const char16_t* spellings[] = {
+        u"C:\\Windows\\System32\\x.dll",
+        u"C:\\Windows\\System32\\..\\System32\\x.dll",
+        u"C:\\Windows\\.\\System32\\x.dll",
+        u"C:/Windows/System32/x.dll",
+        u"C:\\Windows\\\\System32\\x.dll",
+        u"c:\\windows\\system32\\X.dll",
+    };
+    for (const char16_t* line : spellings) {
+        Unit path[PATH_CAPACITY];
+        bool inside;
+        ASSERT_TRUE(ResolveEngineLine(line, SETUP_FOLDER, ENGINE_VIEW_32_BIT, WINDOWS,
+                                      MakeWholeAsTheSystemDoes, path, &inside));
+        std::u16string mapped(path);
+        std::transform(mapped.begin(), mapped.end(), mapped.begin(),
+                       [](char16_t c) { return c >= u'A' && c <= u'Z' ? c + 32 : c; });
+        EXPECT_EQ(u"c:\\windows\\syswow64\\x.dll", mapped) << Utf8(line);
+        ASSERT_TRUE(ResolveEngineLine(line, SETUP_FOLDER, ENGINE_VIEW_64_BIT, WINDOWS,
+                                      MakeWholeAsTheSystemDoes, path, &inside));
+        EXPECT_EQ(std::u16string::npos, std::u16string(path).find(u"SysWOW64")) << Utf8(line);
+    }
+    Unit path[PATH_CAPACITY];
+    bool inside;
+    ASSERT_TRUE(ResolveEngineLine(u"\\\\?\\C:\\Windows\\System32\\x.dll", SETUP_FOLDER,
+                                  ENGINE_VIEW_32_BIT, WINDOWS, MakeWholeAsTheSystemDoes, path,
+                                  &inside));
+    EXPECT_EQ(u"\\\\?\\C:\\Windows\\SysWOW64\\x.dll", std::u16string(path));
+}
+
+// A temporary folder within System32 (the system profile's) is another
+// folder for a 32-bit engine; every other folder is one for both, and a
+// 32-bit system has no twins.
+TEST(ListFolders, AFolderWithinSystem32HasA32BitTwin)
+{
+    Unit named[2][PATH_CAPACITY] = {};
+    std::u16string system = u"C:\\Windows\\System32\\config\\systemprofile\\AppData\\Local\\Temp\\";
+    std::u16string own = u"C:\\Windows\\SystemTemp\\";
+    std::copy(own.begin(), own.end(), named[0]);
+    std::copy(system.begin(), system.end(), named[1]);
+    Unit viewed[4][PATH_CAPACITY];
+    unsigned char views[4];
+    ASSERT_EQ(3u, ComposeListFolderViews(named, 2, true, WINDOWS, viewed, views));
+    EXPECT_EQ(own, std::u16string(viewed[0]));
+    EXPECT_EQ(LIST_VIEW_NATIVE | LIST_VIEW_32_BIT, views[0]);
+    EXPECT_EQ(system, std::u16string(viewed[1]));
+    EXPECT_EQ(LIST_VIEW_NATIVE, views[1]);
+    EXPECT_EQ(u"C:\\Windows\\SysWOW64\\config\\systemprofile\\AppData\\Local\\Temp\\",
+              std::u16string(viewed[2]));
+    EXPECT_EQ(LIST_VIEW_32_BIT, views[2]);
+    ASSERT_EQ(2u, ComposeListFolderViews(named, 2, false, WINDOWS, viewed, views));
+    EXPECT_EQ(system, std::u16string(viewed[1]));
+    EXPECT_EQ(LIST_VIEW_NATIVE | LIST_VIEW_32_BIT, views[1]);
+}

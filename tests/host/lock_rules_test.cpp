@@ -8,7 +8,8 @@ TEST(LockRecord, ReadsWhatWasWrittenAndNothingElse)
 {
     LockRecord written = {{4242, 0x01DB2C3D4E5F6071ull}, {0x1234ABCDull, {1, 2, 3, 4, 5, 6, 7, 8,
                                                                           9, 10, 11, 12, 13, 14,
-                                                                          15, 16}}};
+                                                                          15, 16}},
+                          0x00000000000002C4ull};
     unsigned char bytes[LOCK_RECORD_SIZE + 1];
     ComposeLockRecord(&written, bytes);
     LockRecord read;
@@ -16,6 +17,7 @@ TEST(LockRecord, ReadsWhatWasWrittenAndNothingElse)
     EXPECT_EQ(4242u, read.holder.process);
     EXPECT_EQ(0x01DB2C3D4E5F6071ull, read.holder.created);
     EXPECT_TRUE(IsSameFileId(&written.program, &read.program));
+    EXPECT_EQ(0x2C4ull, read.handle);
     // A lock being written, one holding the old decimal number, one too long.
     EXPECT_FALSE(ReadLockRecord(bytes, 0, &read));
     EXPECT_FALSE(ReadLockRecord(bytes, LOCK_RECORD_SIZE - 1, &read));
@@ -73,6 +75,20 @@ TEST(LockWait, WaitsOnlyForATrustedHolderAndOnlyUntilTheBound)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.step, DecideLockStep(&c.facts)) << c.name;
+}
+
+// A lock that cannot be opened (delete pending) is looked at again until
+// the bound, counted from the first look, has passed: never given up for
+// time, never waited past the bound.
+TEST(LockWait, AVanishingLockIsWaitedForUntilTheBoundAndNeverGoneWithout)
+{
+    const unsigned long BOUND = 600000;
+    const struct { unsigned long waited; LockStep step; } cases[] = {
+        {0, LOCK_WAIT}, {2050, LOCK_WAIT}, {599999, LOCK_WAIT},
+        {600000, LOCK_ALREADY_RUNNING}, {900000, LOCK_ALREADY_RUNNING},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.step, DecideVanishingStep(c.waited, BOUND)) << c.waited;
 }
 
 }  // namespace

@@ -46,6 +46,8 @@ TEST(LogLine, SpellsOutControlCharactersSoEveryLineIsOneEvent)
         {u"C:\\a\rb", u"C:\\a\\x0db"},
         {u"a\nb\tc", u"a\\x0ab\\x09c"},
         {u"\x7f\x85", u"\\x7f\\x85"},
+        {u"a\u0080b\u009b[2J\u009f", u"a\\x80b\\x9b[2J\\x9f"},
+        {u"\x1b[31m", u"\\x1b[31m"},
         {u"\u2028\u2029", u"\\u2028\\u2029"},
         {u"Grüße \u00a0\U0001F600", u"Grüße \u00a0\U0001F600"},  // letters stay
     };

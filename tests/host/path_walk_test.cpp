@@ -100,3 +100,19 @@ TEST(PathWalk, ARefusedFolderOpenMeansWhatAPlainOpenWouldSay)
 }
 
 }  // namespace
+
+// A file a plain user made and holds an opportunistic lock on is taken as
+// held by another program, never waited for; every other answer stands.
+TEST(WalkOpen, AnOplockBreakingIsAFileHeldByAnother)
+{
+    const struct { unsigned long status, judged; } cases[] = {
+        {0x00000108, 0xC0000043},  // oplock break in progress: held
+        {0x00000000, 0x00000000},  // opened
+        {0x00000103, 0x00000103},  // pending stays what it is
+        {0xC0000043, 0xC0000043},  // sharing violation
+        {0xC0000034, 0xC0000034},  // name not found
+        {0xC0000056, 0xC0000056},  // delete pending
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.judged, JudgeOpenStatus(c.status)) << std::hex << c.status;
+}

@@ -100,4 +100,15 @@ TEST(RemovalCopy, FoldersComeFromWhatTheSystemNamedInOrder)
     }
 }
 
+// Deployment tools retry after 1618; any other failure of the engine is 1.
+TEST(EngineFailure, OnlyAnotherInstallationRunningPassesOn)
+{
+    const struct { unsigned long engine; int setup; } cases[] = {
+        {1, 1}, {2, 1}, {1603, 1}, {1604, 1}, {1605, 1}, {1618, 1618}, {0xFFFFFFFF, 1},
+        {0xC0000005, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.setup, ChooseFailureExitCode(c.engine)) << c.engine;
+}
+
 }  // namespace

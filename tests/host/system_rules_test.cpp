@@ -37,3 +37,26 @@ TEST(SystemFailureText, ShowsTheCodeAsEightHexadecimalDigits)
         EXPECT_EQ(std::u16string(c.text), std::u16string(text));
     }
 }
+
+// A deployment agent's job ends the removal copy with setup only where it
+// kept the copy, kills on close and lets nothing leave; where its limits
+// cannot be read (Wine answers zeros), that is said, not guessed.
+TEST(Jobs, OnlyOneThatKeptTheCopyAndKillsOnCloseEndsIt)
+{
+    const unsigned long KILL = 0x2000, BREAKAWAY = 0x0800, SILENT_BREAKAWAY = 0x1000,
+                        ACTIVE_PROCESSES = 0x0008;
+    const struct { bool inJob, known; unsigned long flags; bool kept; JobFate fate; } cases[] = {
+        {false, true, KILL, true, JOB_HARMLESS},
+        {true, true, KILL, false, JOB_HARMLESS},
+        {true, true, 0, true, JOB_HARMLESS},
+        {true, true, KILL, true, JOB_CLOSING},
+        {true, true, KILL | ACTIVE_PROCESSES, true, JOB_CLOSING},
+        {true, true, KILL | BREAKAWAY, true, JOB_HARMLESS},
+        {true, true, KILL | SILENT_BREAKAWAY, true, JOB_HARMLESS},
+        {true, false, 0, true, JOB_UNKNOWN},
+        {true, false, 0, false, JOB_HARMLESS},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.fate, JudgeJob(c.inJob, c.known, c.flags, c.kept))
+            << c.inJob << c.known << std::hex << c.flags << c.kept;
+}

@@ -52,8 +52,7 @@ public:
         fs::path bench = HostPath(benchFolder);
         fs::create_directories(bench);
         for (const char* program : {"setup.exe", "Kestrowind.exe", "tests/helpers/launch.exe",
-                                    "tests/helpers/engine.exe", "tests/helpers/admin_engine.exe",
-                                    "tests/helpers/uxtheme.dll"}) {
+                                    "tests/helpers/engine.exe", "tests/helpers/admin_engine.exe"}) {
             fs::path from = fs::path(WINDOWS_BIN_DIR) / program;
             fs::copy_file(from, bench / from.filename(), fs::copy_options::overwrite_existing);
         }
@@ -137,7 +136,10 @@ static std::string LaunchCommand(const Launch& launch)
         + "\ncwd=" + Escape(launch.cwd) + "\nshow=" + std::to_string(launch.show)
         + "\ntree=" + (launch.tree ? "1" : "0") + "\ndesktop=" + Escape(launch.desktop)
         + "\nlend=" + (launch.lend ? "1" : "0") + "\npipe=" + (launch.pipe ? "1" : "0")
-        + "\nkilljob=" + (launch.killJob ? "1" : "0") + "\n";
+        + "\nkilljob=" + (launch.killJob ? (launch.jobHoldsAll ? "2" : "1") : "0")
+        + "\npress=" + (launch.press ? "1" : "0") + "\n";
+    if (launch.timeoutMs > 0)
+        request += "timeout=" + std::to_string(launch.timeoutMs) + "\n";
     for (const auto& [name, value] : launch.env)
         request += "env=" + Escape(name + "=" + value) + "\n";
     std::string requestName = "request" + std::to_string(++counter) + ".txt";

@@ -37,7 +37,10 @@ struct Launch {
     bool pipe = false;    // standard output and error are a pipe the launcher reads to its end
     bool killJob = false; // in a job that kills on close and allows breakaway, closed
                           // as soon as the program ends
+    bool jobHoldsAll = false;  // with killJob: the job lets no process leave it
     std::string wineDebug;  // Wine's debug channels for this launch, e.g. "err+eventlog"
+    bool press = true;    // press OK on each box; false: leave it open
+    int timeoutMs = 0;    // the launcher ends the program's tree after so long; 0: its default
 };
 
 struct Outcome {

@@ -184,20 +184,28 @@ INSTANTIATE_TEST_SUITE_P(Faults, LongTail, ::testing::ValuesIn(LONG_TAIL_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A program started from a downloads folder must not load a library planted
-// there under a system library's name. The box loads uxtheme.dll late, by
-// name; Wine is told to prefer a file of that name over its own.
-TEST(LibrarySearch, APlantedLibraryBesideTheProgramIsNotLoaded)
+// there under a system library's name: its first act limits the process's
+// library search to the system folder, which also covers the libraries that
+// system libraries load later by name (the box's uxtheme.dll among them).
+// Under Wine the themed box of Common Controls 6 has Wine's loader look for
+// uxtheme.dll beside the program whatever that limit says (Windows keeps to
+// it), so a planted file no longer shows the limit: Wine's trace of the
+// calls does, and shows it made before the box.
+TEST(LibrarySearch, IsLimitedToTheSystemFolderBeforeAnyBox)
 {
     for (std::string program : {"setup.exe", "Kestrowind.exe"}) {
         std::string folder = FreshFolder("downloads");
         fs::copy_file(HostPath("C:\\bench\\" + program), HostPath(folder + "\\" + program));
-        fs::copy_file(HostPath("C:\\bench\\uxtheme.dll"), HostPath(folder + "\\uxtheme.dll"));
         Launch launch{folder + "\\" + program, program + " =hello", folder};
-        launch.dllOverrides = "uxtheme=n";
+        launch.wineDebug = "+relay";
         Outcome outcome = RunProgram(launch);
-        EXPECT_EQ(1u, outcome.boxes.size()) << program << outcome.output;
+        EXPECT_EQ(1u, outcome.boxes.size()) << program;
         EXPECT_EQ(0, outcome.exitCode) << program;
-        EXPECT_FALSE(fs::exists(HostPath(folder + "\\planted-dll-loaded.txt"))) << program;
+        size_t limit = outcome.output.find("SetDefaultDllDirectories(00000800)");
+        size_t box = outcome.output.find("MessageBoxW(");
+        EXPECT_NE(std::string::npos, limit) << program;
+        EXPECT_NE(std::string::npos, box) << program;
+        EXPECT_LT(limit, box) << program;
     }
 }
 

@@ -56,6 +56,7 @@ struct FailureCase {
     const char* name;
     std::string exitCode;  // empty: no engine at all
     Box box;
+    long setupExitCode;
 };
 
 class EngineFailure : public ::testing::TestWithParam<FailureCase> {};
@@ -77,18 +78,21 @@ TEST_P(EngineFailure, IsReportedAndRemovesNothing)
     Outcome outcome = RunProgram(launch);
     ASSERT_FALSE(outcome.timedOut) << outcome.output;
     EXPECT_EQ(std::vector<Box>{GetParam().box}, outcome.boxes) << outcome.output;
-    EXPECT_EQ(1, outcome.exitCode);
+    EXPECT_EQ(GetParam().setupExitCode, outcome.exitCode);
     std::set<std::string> after = ListTree(HostPath(package.root));
     after.erase("record.txt");
     EXPECT_EQ(before, after);
 }
 
 const FailureCase FAILURE_CASES[] = {
-    {"exit_1", "1", FAILED_BOX},
-    {"exit_2", "2", FAILED_BOX},
-    {"exit_3", "3", FAILED_BOX},
-    {"exit_minus_1", "0xFFFFFFFF", FAILED_BOX},
-    {"engine_missing", "", {"Setup Failure", "LastError(00000002)", "OK", "none"}},
+    {"exit_1", "1", FAILED_BOX, 1},
+    {"exit_2", "2", FAILED_BOX, 1},
+    {"exit_3", "3", FAILED_BOX, 1},
+    {"exit_minus_1", "0xFFFFFFFF", FAILED_BOX, 1},
+    {"exit_1603", "1603", FAILED_BOX, 1},
+    // Another installation runs (msiexec's answer): deployment tools retry.
+    {"exit_1618", "1618", FAILED_BOX, 1618},
+    {"engine_missing", "", {"Setup Failure", "LastError(00000002)", "OK", "none"}, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, EngineFailure, ::testing::ValuesIn(FAILURE_CASES),
@@ -368,7 +372,7 @@ TEST(Log, SaysWhatBecameOfEachLineAndOfSetup)
     for (auto* lines : {&setup, &copy})
         if (lines->size() > 2 && (*lines)[2].find("redirection trust ") == 0)
             lines->erase(lines->begin() + 2);
-    ASSERT_EQ(19u, setup.size()) << ReadFile(HostPath(log));
+    ASSERT_EQ(21u, setup.size()) << ReadFile(HostPath(log));
     std::string list = package.temp + "\\quarn_install_delete_list.txt";
     std::string copyPath = setup[7].substr(std::string("removal copy: ").size());
     EXPECT_EQ(package.temp + "\\Del", copyPath.substr(0, package.temp.size() + 4));
@@ -392,10 +396,15 @@ TEST(Log, SaysWhatBecameOfEachLineAndOfSetup)
         "deleted: " + package.folder + "\\run.exe",
         "delete list deleted",
         "delete list lock released",
+        // The launcher's job keeps its processes, as a test bench must, and
+        // Wine cannot tell its limits.
+        "the caller's job kept the removal copy, and its limits cannot be read: if it ends "
+        "its processes when closed, setup stays",
+        "setup ends with exit code: 0",
     };
     EXPECT_EQ(expected, setup);
     // The copy's: its tail is five handle numbers and setup's path.
-    ASSERT_EQ(7u, copy.size()) << ReadFile(HostPath(log));
+    ASSERT_EQ(8u, copy.size()) << ReadFile(HostPath(log));
     // The system lists a folder's entries in an order of its own.
     if (copy[3] > copy[4])
         std::swap(copy[3], copy[4]);
@@ -412,12 +421,30 @@ TEST(Log, SaysWhatBecameOfEachLineAndOfSetup)
         "empty folder removed: " + package.folder + "\\empty",
         "folder removed: " + package.folder,
         "folder removed: " + package.root + "\\Apps",
+        "setup ends with exit code: 0",
     };
     EXPECT_EQ(copyExpected, copy);
 }
 
 // A log named relatively, as a package author tries it first: one file,
 // beside where setup was started, holds setup's lines and its copy's.
+// "-" and anything behind it is the removal: "setup -s", typed for
+// "silent", uninstalls, and the log names what was dropped.
+TEST(Log, NamesTheRestAnUninstallDropsAndSetupsExitCode)
+{
+    Package package = MakePackage("dash_rest");
+    Launch launch = StartSetup(package, "-s");
+    std::string log = package.root + "\\setup.log";
+    launch.env.push_back({"SETUP_LOG", log});
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    EXPECT_EQ(Record("run.exe --uninstall", package.folder), ReadFile(HostPath(package.record)));
+    std::string text = ReadFile(HostPath(log));
+    EXPECT_NE(std::string::npos, text.find("] command: uninstall; '-s' not passed on\r\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("] setup ends with exit code: 0\r\n")) << text;
+}
+
 TEST(Log, ARelativeOrQuotedNameIsOneFile)
 {
     for (std::string name : {std::string("pkg.log"), std::string("\"C:\\log_quoted\\q.log\"")}) {
@@ -757,3 +784,202 @@ TEST(DeleteList, HeldForAMomentAfterTheEngineEndsIsStillHonoured)
 }
 
 }  // namespace
+
+// What a run that ended looks like in its log, and whether it holds a text.
+bool LogHas(const std::string& log, const std::string& text)
+{
+    return ReadFile(HostPath(log)).find(text) != std::string::npos;
+}
+
+// A prerequisite's setup killed while its engine runs on: that engine
+// still holds the lock, through the handle its setup's copy took of the
+// outer setup's, so the next package's setup waits for it past the outer
+// setup's end, and the list it writes late is never taken for the next
+// one's.
+TEST(KilledNestedSetup, ItsEngineKeepsTheLockPastTheOuterSetup)
+{
+    Package outer = MakePackage("nested_orphan_outer");
+    Package inner = MakePackage("nested_orphan_inner");
+    Package next = MakePackage("nested_orphan_next");
+    for (const Package* package : {&outer, &inner, &next})
+        WriteFile(HostPath(package->root + "\\data.txt"), "data");
+    Launch a = StartSetup(outer, "");
+    GiveEngineList(a, outer, outer.folder + "\\run.exe\r\n" + outer.root + "\\data.txt\r\n");
+    WriteFile(HostPath(inner.root + "\\list.txt"),
+              inner.folder + "\\run.exe\r\n" + inner.root + "\\data.txt\r\n");
+    a.env.push_back({"ENGINE_RUN", "\"" + inner.folder + "\\setup.exe\" +/S"});
+    a.env.push_back({"ENGINE_RUN_LIST_FROM", inner.root + "\\list.txt"});
+    a.env.push_back({"ENGINE_RUN_SLEEP_MS", "500"});
+    a.env.push_back({"ENGINE_RUN_KILL_SETUP", "1"});
+    a.env.push_back({"ENGINE_RUN_LIST_LAST", "3000"});
+    a.env.push_back({"SETUP_LOG", outer.root + "\\setup.log"});
+    a.tree = false;
+    Launch b = StartSetup(next, "");
+    GiveEngineList(b, next, next.folder + "\\run.exe\r\n" + next.root + "\\data.txt\r\n");
+    b.env[0].second = b.env[1].second = outer.temp;  // its TMP and TEMP
+    b.env.push_back({"ENGINE_SLEEP_MS", "4000"});
+    std::string log = next.root + "\\setup.log";
+    b.env.push_back({"SETUP_LOG", log});
+    // The orphan holds the launcher's output to its end: the outer setup is
+    // known to have ended once its copy has removed its folder.
+    StartInBackground(a);
+    ASSERT_TRUE(WaitFor([&] { return !fs::exists(HostPath(outer.folder)); }))
+        << ReadFile(HostPath(outer.root + "\\setup.log"));
+    Outcome outcome = RunProgram(b);
+    ASSERT_FALSE(outcome.timedOut) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ(Entries({"list.txt", "record.txt", "setup.log", "tmp/"}),
+              ListTree(HostPath(next.root)))
+        << ReadFile(HostPath(log));
+    EXPECT_TRUE(fs::exists(HostPath(inner.root + "\\data.txt")));
+    EXPECT_TRUE(LogHas(log, "] waiting for the delete list lock, held by: process "))
+        << ReadFile(HostPath(log)) << ReadFile(HostPath(outer.root + "\\setup.log"));
+    EXPECT_TRUE(LogHas(log, ", ended; a process it started holds the lock"))
+        << ReadFile(HostPath(log));
+    EXPECT_TRUE(LogHas(log, "] milliseconds waited for the delete list lock: ")) << ReadFile(HostPath(log));
+}
+
+// Side lists that killed nested setups left behind are cleared by the next
+// setup that takes the lock: none is ever put back under a later nested
+// setup that got the same process number. Planted here for every number
+// Wine hands out in such a run.
+TEST(NestedSetup, NeverPutsBackASideListItDidNotSetAside)
+{
+    Package outer = MakePackage("side_list_outer");
+    Package inner = MakePackage("side_list_inner");
+    WriteFile(HostPath(outer.root + "\\victim.txt"), "another package's");
+    for (int process = 4; process < 4096; process += 4)
+        WriteFile(HostPath(outer.temp + "\\quarn_install_delete_list.txt." + std::to_string(process)),
+                  outer.root + "\\victim.txt\r\n");
+    Launch launch = StartSetup(outer, "");
+    GiveEngineList(launch, outer, outer.folder + "\\run.exe\r\n");
+    WriteFile(HostPath(inner.root + "\\list.txt"), inner.folder + "\\run.exe\r\n");
+    launch.env.push_back({"ENGINE_RUN", "\"" + inner.folder + "\\setup.exe\" +/S"});
+    launch.env.push_back({"ENGINE_RUN_LIST_FROM", inner.root + "\\list.txt"});
+    launch.env.push_back({"ENGINE_LIST_FIRST", "1"});
+    Outcome outcome = RunProgram(launch);
+    ASSERT_FALSE(outcome.timedOut) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_TRUE(fs::exists(HostPath(outer.root + "\\victim.txt")));
+    EXPECT_EQ(Entries({"list.txt", "record.txt", "tmp/", "victim.txt"}),
+              ListTree(HostPath(outer.root)));
+}
+
+struct LockPlant {
+    const char* name;
+    bool readOnlyFile;   // a leftover lock file that carries the read-only mark
+    bool folder;         // an empty folder at the list's name
+};
+
+class PlantedInTemp : public ::testing::TestWithParam<LockPlant> {};
+
+// What a user, or a run that ended badly, leaves in a temporary folder
+// every account may write never stops an install: a read-only leftover
+// lock is cleared through a handle that may clear its mark, and an empty
+// folder at the list's name goes before the engine writes its list there.
+TEST_P(PlantedInTemp, IsClearedAndTheRunGoesOn)
+{
+    const LockPlant& c = GetParam();
+    Package package = MakePackage(std::string("planted_") + c.name);
+    WriteFile(HostPath(package.root + "\\data.txt"), "data");
+    fs::path lock = HostPath(package.temp + "\\quarn_install_delete_list.lock");
+    if (c.readOnlyFile) {
+        WriteFile(lock, "left behind");
+        fs::permissions(lock, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    }
+    if (c.folder)
+        fs::create_directories(HostPath(package.temp + "\\quarn_install_delete_list.txt"));
+    Launch launch = StartSetup(package, "");
+    std::string log = package.root + "\\setup.log";
+    launch.env.push_back({"SETUP_LOG", log});
+    launch.timeoutMs = 15000;
+    GiveEngineList(launch, package, package.folder + "\\run.exe\r\n" + package.root + "\\data.txt\r\n");
+    Outcome outcome = RunProgram(launch);
+    ASSERT_FALSE(outcome.timedOut) << ReadFile(HostPath(log)).substr(0, 3000);
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ(Entries({"list.txt", "record.txt", "setup.log", "tmp/"}),
+              ListTree(HostPath(package.root)))
+        << ReadFile(HostPath(log));
+    if (c.readOnlyFile) {
+        EXPECT_TRUE(LogHas(log, "] delete list lock left behind deleted")) << ReadFile(HostPath(log));
+    }
+    if (c.folder) {
+        EXPECT_TRUE(LogHas(log, "] empty folder at the delete list's name removed: "))
+            << ReadFile(HostPath(log));
+    }
+}
+
+const LockPlant LOCK_PLANTS[] = {
+    {"read_only_lock", true, false},
+    {"folder_at_the_list", false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Temp, PlantedInTemp, ::testing::ValuesIn(LOCK_PLANTS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A lock that cannot be opened for a while (delete pending while someone
+// holds it) is waited out within the wait's bound, counted in time: setup
+// never goes on without the lock for it.
+TEST(LockWait, ALockDeletePendingIsWaitedOutNeverGoneWithout)
+{
+    Package package = MakePackage("lock_pending");
+    std::string lock = package.temp + "\\quarn_install_delete_list.lock";
+    WriteFile(HostPath(lock), "another setup's");
+    HoldFile(lock, 4000, true, true);
+    Launch launch = StartSetup(package, "");
+    std::string log = package.root + "\\setup.log";
+    launch.env.push_back({"SETUP_LOG", log});
+    GiveEngineList(launch, package, package.folder + "\\run.exe\r\n");
+    Outcome outcome = RunProgram(launch);
+    ASSERT_FALSE(outcome.timedOut) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    std::string text = ReadFile(HostPath(log));
+    EXPECT_EQ(std::string::npos, text.find("going on without")) << text;
+    EXPECT_NE(std::string::npos, text.find("] delete list lock taken: ")) << text;
+    std::smatch waited;
+    ASSERT_TRUE(std::regex_search(text, waited,
+                                  std::regex("milliseconds waited for the delete list lock: ([0-9]+)")))
+        << text;
+    EXPECT_GT(std::stoi(waited[1]), 2500) << text;
+}
+
+// Another program that holds the log open for writing costs setup one
+// short wait: then setup writes no log for the rest of its run, says so
+// once in the event log, and installs as fast as without a log.
+TEST(Log, AHeldLogCostsOneShortWait)
+{
+    Package package = MakePackage("log_held");
+    std::string log = package.root + "\\setup.log";
+    WriteFile(HostPath(log), "");
+    HoldFile(log, 5000);
+    Launch launch = StartSetup(package, "");
+    launch.env.push_back({"SETUP_LOG", log});
+    launch.wineDebug = "+eventlog";
+    GiveEngineList(launch, package, package.folder + "\\run.exe\r\n");
+    Outcome outcome = RunProgram(launch);
+    ASSERT_FALSE(outcome.timedOut) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    // Each of some twenty lines waiting a tenth of a second would take two.
+    EXPECT_LT(outcome.endedAfter, 1500) << outcome.output;
+    EXPECT_NE(std::string::npos, outcome.output.find("setup's log is held by another program"))
+        << outcome.output;
+    EXPECT_EQ(Entries({"list.txt", "record.txt", "setup.log", "tmp/"}),
+              ListTree(HostPath(package.root)));
+}
+
+// A run held up by a box nobody answers leaves a trace: the box is in the
+// log before it opens.
+TEST(Log, NamesABoxBeforeItOpens)
+{
+    Package package = MakePackage("log_box_open");
+    Launch launch = StartSetup(package, "", "3");
+    std::string log = package.root + "\\setup.log";
+    launch.env.push_back({"SETUP_LOG", log});
+    launch.press = false;
+    launch.timeoutMs = 4000;
+    RunProgram(launch);
+    std::string text = ReadFile(HostPath(log));
+    EXPECT_NE(std::string::npos, text.find("] box shown: Setup is not successful\r\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("] box note: The engine run.exe ended with 3 (0x00000003).\r\n")) << text;
+}

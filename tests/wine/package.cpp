@@ -71,12 +71,14 @@ std::string AccountFolder(const std::string& name)
     return folder;
 }
 
-void HoldFile(const std::string& path, int milliseconds, bool deleteSharing)
+void HoldFile(const std::string& path, int milliseconds, bool deleteSharing, bool deletePending)
 {
     Launch holder{"C:\\bench\\engine.exe", "engine.exe"};
     holder.env = {{"ENGINE_HOLD", path}, {"ENGINE_HOLD_MS", std::to_string(milliseconds)}};
     if (deleteSharing)
         holder.env.push_back({"ENGINE_HOLD_SHARING", "delete"});
+    if (deletePending)
+        holder.env.push_back({"ENGINE_HOLD_DELETE", "1"});
     StartInBackground(holder);
     fs::path marker = HostPath(path + ".held");
     for (int i = 0; i < 200 && !fs::exists(marker); ++i)
@@ -85,15 +87,15 @@ void HoldFile(const std::string& path, int milliseconds, bool deleteSharing)
     fs::remove(marker);
 }
 
-RecordingCommandProcessor::RecordingCommandProcessor(Launch& launch)
-    : processor(HostPath("C:\\windows\\system32\\cmd.exe"))
+RecordingCommandProcessor::RecordingCommandProcessor(Launch& launch, const std::string& program)
+    : processor(HostPath("C:\\windows\\system32\\" + program))
 {
     saved = processor;
     saved += ".saved";
     fs::rename(processor, saved);
     fs::copy_file(HostPath("C:\\bench\\engine.exe"), processor);
     launch.env.push_back({"ENGINE_RECORD_MODULE", "1"});
-    launch.dllOverrides = "cmd.exe=n";
+    launch.dllOverrides = program + "=n";
 }
 
 RecordingCommandProcessor::~RecordingCommandProcessor()

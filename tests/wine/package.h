@@ -42,14 +42,18 @@ void ExpectCleanRun(const Package& package, const Launch& launch, const std::str
 // Keeps a file open, from a process of its own, for the given time, without
 // delete sharing (a lock) or with it (an indexer); returns once the file is
 // held.
-void HoldFile(const std::string& path, int milliseconds, bool deleteSharing = false);
+// deletePending (with deleteSharing): the file is deleted once held, and
+// its name stays "delete pending" until the hold ends.
+void HoldFile(const std::string& path, int milliseconds, bool deleteSharing = false,
+              bool deletePending = false);
 
 // Puts a recorder in place of the system's command processor for the life
 // of this record: it appends its command line, folder and own path to the
 // launch's engine record. Wine runs its built-in processor unless told to
 // load the file, so the launch is told.
 struct RecordingCommandProcessor {
-    explicit RecordingCommandProcessor(Launch& launch);
+    // program: the system program the recorder stands in for.
+    explicit RecordingCommandProcessor(Launch& launch, const std::string& program = "cmd.exe");
     ~RecordingCommandProcessor();
     fs::path processor, saved;
 };

@@ -352,6 +352,35 @@ TEST(RemovalCopy, OutlivesAJobThatIsClosedWhenSetupEnds)
     EXPECT_EQ(Entries({"list.txt", "record.txt", "tmp/"}), ListTree(HostPath(package.root)));
 }
 
+// A job that ends every process with setup and lets none leave takes the
+// copy with it once the caller closes it: setup's file stays. On Windows
+// setup reads the job's limits and, elevated, marks its file and folder
+// for removal at the next restart (the decision's host table covers that);
+// Wine answers the query for the limits with zeros, and setup says that it
+// cannot tell.
+TEST(RemovalCopy, AJobThatLetsNoProcessLeaveIsSaid)
+{
+    Package package = MakePackage("job_holds_all");
+    Launch launch = StartSetup(package, "");
+    launch.killJob = true;
+    launch.jobHoldsAll = true;
+    std::string log = package.root + "\\setup.log";
+    launch.env.push_back({"SETUP_LOG", log});
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n");
+    // The copy is still at work when the job closes.
+    HoldFile(package.folder + "\\setup.exe", 1500);
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_TRUE(fs::exists(HostPath(package.folder + "\\setup.exe")));
+    EXPECT_FALSE(fs::exists(HostPath(package.folder + "\\run.exe")));
+    std::string text = ReadFile(HostPath(log));
+    EXPECT_NE(std::string::npos,
+              text.find("] the caller's job kept the removal copy, and its limits cannot be read: "
+                        "if it ends its processes when closed, setup stays"))
+        << text;
+}
+
 // An indexer or a sync client holds the listed file with delete sharing:
 // the file is marked for deletion at once, and its name goes when the
 // holder lets go, within the list's bound.

@@ -211,7 +211,9 @@ struct StationCase {
 // Wine's event log writes each event's text on its debug channel, errors
 // as "err", warnings as "warn" and the rest as "trace".
 const StationCase STATION_CASES[] = {
-    {"engine_fails", "package", "", "3", 1, "err:eventlog:ReportEventW L\"Setup is not successful\""},
+    {"engine_fails", "package", "", "3", 1,
+     "err:eventlog:ReportEventW L\"Setup is not successful\\r\\nThe engine run.exe ended with 3 "
+     "(0x00000003).\""},
     {"engine_missing", "package", "", "missing", 1,
      "err:eventlog:ReportEventW L\"LastError(00000002)\""},
     {"arguments_too_long", "package", "+" + std::string(600, 'a'), "0", 1,
@@ -222,25 +224,24 @@ const StationCase STATION_CASES[] = {
     {"popper", "Kestrowind.exe", "Hello", "0", 0, ""},
 };
 
-class HiddenStation : public ::testing::TestWithParam<StationCase> {};
-
-// A window station made without the visible flag, as a service or a
-// process in session 0 has: every box is skipped, the program ends by
-// itself with the code it would have ended with after the box, and no box
-// appears on the desktop the launcher watches.
-TEST_P(HiddenStation, ShowsNoBoxAndEndsByItself)
+// Runs a case where nobody sees a box: on a hidden station, or with
+// SETUP_QUIET set on the visible one.
+static void ExpectNoBoxAndAnEvent(const StationCase& c, bool quiet)
 {
-    const StationCase& c = GetParam();
     Launch launch;
+    std::string name = std::string(quiet ? "quiet_" : "station_") + c.name;
     if (c.program == "package") {
-        Package package = MakePackage(std::string("station_") + c.name);
+        Package package = MakePackage(name);
         if (c.exitCode == "missing")
             fs::remove(HostPath(package.folder + "\\run.exe"));
         launch = StartSetup(package, c.tail, c.exitCode);
     } else {
         launch = {"C:\\bench\\" + c.program, c.program + " " + c.tail};
     }
-    launch.desktop = std::string("hidden_") + c.name + "\\desk";
+    if (quiet)
+        launch.env.push_back({"SETUP_QUIET", "1"});
+    else
+        launch.desktop = "hidden_" + name + "\\desk";
     launch.wineDebug = "+eventlog";
     Outcome outcome = RunProgram(launch);
     ASSERT_FALSE(outcome.timedOut) << outcome.output;
@@ -254,7 +255,42 @@ TEST_P(HiddenStation, ShowsNoBoxAndEndsByItself)
     }
 }
 
+class HiddenStation : public ::testing::TestWithParam<StationCase> {};
+
+// A window station made without the visible flag, as a service or a
+// process in session 0 has: every box is skipped, the program ends by
+// itself with the code it would have ended with after the box, and no box
+// appears on the desktop the launcher watches.
+TEST_P(HiddenStation, ShowsNoBoxAndEndsByItself)
+{
+    ExpectNoBoxAndAnEvent(GetParam(), false);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stations, HiddenStation, ::testing::ValuesIn(STATION_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// SETUP_QUIET, for an unattended run in a user's session: setup shows no
+// box on the visible desktop either, writes each box's text to the event
+// log, and ends with the codes it would have ended with after the box; an
+// engine's 1618 passes on, so that a deployment tool tries again.
+const StationCase QUIET_CASES[] = {
+    {"engine_fails", "package", "", "1603", 1,
+     "err:eventlog:ReportEventW L\"Setup is not successful\\r\\nThe engine run.exe ended with "
+     "1603 (0x00000643).\""},
+    {"engine_busy", "package", "", "1618", 1618,
+     "err:eventlog:ReportEventW L\"Setup is not successful\\r\\nThe engine run.exe ended with "
+     "1618 (0x00000652).\""},
+    {"message", "setup.exe", "=Hello", "0", 0, "trace:eventlog:ReportEventW L\"Hello\""},
+};
+
+class QuietRun : public ::testing::TestWithParam<StationCase> {};
+
+TEST_P(QuietRun, ShowsNoBoxAndWritesTheEvent)
+{
+    ExpectNoBoxAndAnEvent(GetParam(), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quiet, QuietRun, ::testing::ValuesIn(QUIET_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
