@@ -77,12 +77,14 @@ function(add_program name folder libraries)
   target_link_libraries(${name} PRIVATE ${libraries} gcc)
   set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX
     LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/compact.ld;${PROJECT_SOURCE_DIR}/tools/compact_headers.cpp")
-  install(TARGETS ${name} RUNTIME DESTINATION .)
+  if(NOT ${name}_FOR_TESTS_ONLY)
+    install(TARGETS ${name} RUNTIME DESTINATION .)
+  endif()
 endfunction()
 
 # setup loads USER32 and SHELL32 only on the paths that use them: each costs
 # tens of milliseconds at every start. Kestrowind always shows a box.
-add_program(setup setup/system "kernel32;advapi32"
+set(SETUP_SOURCES
   setup/main.cpp setup/installer.cpp setup/list/delete_list.cpp
   setup/handoff.cpp setup/removal/worker.cpp
   setup/system/processes.cpp setup/system/system_paths.cpp
@@ -95,19 +97,23 @@ add_program(setup setup/system "kernel32;advapi32"
   setup/system/file_identity.cpp setup/system/path_walk.cpp
   setup/system/system_rules.cpp setup/removal/handoff_lines.cpp
   setup/list/lock_rules.cpp setup/list/outer_lists.cpp setup/removal/restart_removal.cpp)
+add_program(setup setup/system "kernel32;advapi32" ${SETUP_SOURCES})
 # One translation unit: the compiler sees every routine at once and inlines
 # or drops across files what a file-by-file build must keep callable. The
 # order of the sources stays fixed, so the build stays reproducible.
-set_target_properties(setup PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
 # Measured on setup, each smaller by 32 to 256 bytes: no copies of small
 # routines or of parts of routines into their callers, compare chains
 # rather than jump tables for the few sparse switches, no shared tails, no
 # values hoisted out of loops into registers saved around every call, and
 # texts aligned as the ABI asks rather than padded for vector loads.
-target_compile_options(setup PRIVATE -fwhole-program
-  -fno-inline-small-functions -fno-partial-inlining -fno-jump-tables
-  -fno-optimize-sibling-calls -fno-shrink-wrap -fno-tree-tail-merge
-  -fno-move-loop-invariants -malign-data=abi)
+function(build_setup_as_one name)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  target_compile_options(${name} PRIVATE -fwhole-program
+    -fno-inline-small-functions -fno-partial-inlining -fno-jump-tables
+    -fno-optimize-sibling-calls -fno-shrink-wrap -fno-tree-tail-merge
+    -fno-move-loop-invariants -malign-data=abi)
+endfunction()
+build_setup_as_one(setup)
 add_program(Kestrowind popper "kernel32;user32" popper/main.cpp)
 # Kestrowind uses few of the shared text routines: each in a section of its
 # own, the linker leaves the others out. (setup uses nearly all of them, and
@@ -126,6 +132,13 @@ add_program_resources(Kestrowind "Shows its command line in a message box" asInv
 option(BUILD_TEST_HELPERS "Build the Windows helpers of the Wine tests" ON)
 if(BUILD_TEST_HELPERS)
   add_subdirectory(tests/helpers)
+  # setup as the tests build it to see the lock's wait end: its bound is 3
+  # seconds instead of 10 minutes. Never shipped.
+  set(setup_short_wait_FOR_TESTS_ONLY ON)
+  add_program(setup_short_wait setup/system "kernel32;advapi32" ${SETUP_SOURCES})
+  build_setup_as_one(setup_short_wait)
+  target_compile_definitions(setup_short_wait PRIVATE TEST_LOCK_WAIT_BOUND=3000)
+  add_program_resources(setup_short_wait "Runs the package's installer engine" asInvoker)
 endif()
 
 # The sample engine of the demonstration and the documentation.

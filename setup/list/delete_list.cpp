@@ -2,8 +2,8 @@
 #include "list_trust.h"
 #include "delete_list_lines.h"
 
-// How long the whole pass may wait for files that are in use: it runs
-// before setup ends, so the user waits for it.
+// How long the whole pass may wait, in all, for files that are in use: it
+// runs before setup ends, so the user waits for it.
 static const DWORD LIST_PASS_BOUND = 2000;
 // Steps in which a list held for a moment is opened again.
 static const DWORD LIST_RETRY_STEP = 50;
@@ -80,7 +80,7 @@ static bool ResolveListLine(const ListLine* line, const KeptFiles* kept, wchar_t
     return true;
 }
 
-static void DeleteListedFile(const ListLine* line, DWORD deadline, const KeptFiles* kept)
+static void DeleteListedFile(const ListLine* line, DWORD* waitLeft, const KeptFiles* kept)
 {
     // An empty line names nothing, not even something to report.
     if (!line->tooLong && line->length == 0)
@@ -89,7 +89,7 @@ static void DeleteListedFile(const ListLine* line, DWORD deadline, const KeptFil
     if (!ResolveListLine(line, kept, path))
         return;
     RemovalOutcome outcome;
-    DeleteFileUntil(path, deadline, kept->ids, kept->count, 0, &outcome);
+    DeleteFileUntil(path, waitLeft, kept->ids, kept->count, 0, &outcome);
     if (kept->engineElevated && outcome.error == ERROR_ACCESS_DENIED
         && ReadAccountKind() == ACCOUNT_PLAIN)
         outcome.result = REMOVAL_NOT_ELEVATED;
@@ -110,7 +110,7 @@ struct ListPass {
     Utf8Scan* scan;
     bool marked;             // it starts with a byte order mark
     ListEncoding unmarked;   // what a list without a mark is read as
-    DWORD deadline;
+    DWORD* waitLeft;
     const KeptFiles* kept;
 };
 
@@ -146,10 +146,10 @@ static bool ReadList(HANDLE list, ListPass* pass)
             continue;
         }
         while (GatherListLine(&line, piece, count, &position))
-            DeleteListedFile(&line, pass->deadline, pass->kept);
+            DeleteListedFile(&line, pass->waitLeft, pass->kept);
     }
     if (pass->kept != 0 && FinishListLines(&line))
-        DeleteListedFile(&line, pass->deadline, pass->kept);
+        DeleteListedFile(&line, pass->waitLeft, pass->kept);
     return true;
 }
 
@@ -270,7 +270,8 @@ static void RemoveStaleDeleteList(const wchar_t* folder, StaleLists* stale)
     if (!ComposeDeleteListPath(listPath, PATH_CAPACITY, folder))
         return;
     RemovalOutcome removal;
-    DeleteFileUntil(listPath, GetTickCount(), 0, 0, 0, &removal);
+    DWORD noWait = 0;
+    DeleteFileUntil(listPath, &noWait, 0, 0, 0, &removal);
     if (removal.result == REMOVAL_FOLDER) {
         RemovePlantedFolder(listPath);
         return;
@@ -307,7 +308,8 @@ static void RemoveSideLists(const wchar_t* folder)
         if (!IsSideListName(entry.cFileName) || !CopyText(path, PATH_CAPACITY, folder)
             || !AppendText(path, PATH_CAPACITY, entry.cFileName))
             continue;
-        DeleteFileUntil(path, GetTickCount(), 0, 0, 0, &removal);
+        DWORD noWait = 0;
+        DeleteFileUntil(path, &noWait, 0, 0, 0, &removal);
         if (removal.result == REMOVAL_DONE)
             Log("side list left by a setup that was cut short deleted unread", path);
         else
@@ -328,15 +330,18 @@ void RemoveStaleDeleteLists(const ListPlaces* places, bool ownsLock, StaleLists*
 
 // A scanner that looks at the fresh list holds it for a moment: the open is
 // tried again within the pass's bound.
-static HANDLE OpenList(const wchar_t* listPath, DWORD deadline, bool* linked)
+static HANDLE OpenList(const wchar_t* listPath, DWORD* waitLeft, bool* linked)
 {
     for (;;) {
         HANDLE list = OpenPath(listPath, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES,
                                FILE_SHARE_READ, OPEN_EXISTING, 0, linked);
         if (list != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION
-            || (LONG)(GetTickCount() - deadline) >= 0)
+            || *waitLeft == 0)
             return list;
+        DWORD before = GetTickCount();
         Sleep(LIST_RETRY_STEP);
+        DWORD spent = GetTickCount() - before;
+        *waitLeft = spent >= *waitLeft ? 0 : *waitLeft - spent;
     }
 }
 
@@ -344,7 +349,7 @@ static HANDLE OpenList(const wchar_t* listPath, DWORD deadline, bool* linked)
 // second time: the list can be swapped under its name in between. A link
 // at the list's name is opened itself, and refused. kept holds setup's own
 // file and the lists read before; this one is added to it.
-static void ProcessDeleteList(const wchar_t* folder, DWORD deadline, const StaleLists* stale,
+static void ProcessDeleteList(const wchar_t* folder, DWORD* waitLeft, const StaleLists* stale,
                               KeptFiles* kept)
 {
     wchar_t listPath[PATH_CAPACITY];
@@ -352,7 +357,7 @@ static void ProcessDeleteList(const wchar_t* folder, DWORD deadline, const Stale
         return;
     Log("delete list", listPath);
     bool linked;
-    HANDLE list = OpenList(listPath, deadline, &linked);
+    HANDLE list = OpenList(listPath, waitLeft, &linked);
     if (linked) {
         Log(NameVerdict(LIST_LINKED), 0);
         return;
@@ -375,7 +380,7 @@ static void ProcessDeleteList(const wchar_t* folder, DWORD deadline, const Stale
     ListReading reading;
     if (verdict == LIST_TRUSTED) {
         kept->ids[kept->count++] = id;
-        ListPass pass = { 0, false, LIST_ANSI, deadline, kept };
+        ListPass pass = { 0, false, LIST_ANSI, waitLeft, kept };
         if (ChooseReading(list, &reading)) {
             pass.unmarked = reading == READ_UTF8 ? LIST_UTF8 : LIST_ANSI;
             readWhole = ReadList(list, &pass);
@@ -426,7 +431,10 @@ void LeaveNativeView(NativeView* view)
 void ProcessDeleteLists(const wchar_t* programPath, const ListPlaces* places,
                         const StaleLists* stale, bool engineElevated, HANDLE engine)
 {
-    DWORD deadline = GetTickCount() + LIST_PASS_BOUND;
+    // Shared by every file of every list: a file held late in a long list
+    // still gets its retries, and the pass ends within its own work and
+    // this much waiting.
+    DWORD waitLeft = LIST_PASS_BOUND;
     KeptFiles kept;
     kept.count = 0;
     kept.programPath = programPath;
@@ -448,5 +456,5 @@ void ProcessDeleteLists(const wchar_t* programPath, const ListPlaces* places,
                                                                : LIST_VIEW_NATIVE;
     for (unsigned i = 0; i < places->count; ++i)
         if ((places->views[i] & engineView) != 0)
-            ProcessDeleteList(places->folders[i], deadline, stale, &kept);
+            ProcessDeleteList(places->folders[i], &waitLeft, stale, &kept);
 }

@@ -18,7 +18,12 @@ static const DWORD LOCK_WAIT_STEP = 50;
 // counts time from the first look, whatever the lock does meanwhile: a
 // holder that ends leaves its lock "delete pending" for a moment while
 // someone still reads it, and such moments are waited out within it.
+#ifdef TEST_LOCK_WAIT_BOUND
+// A build for the tests only, which wait seconds, not minutes.
+static const DWORD LOCK_WAIT_BOUND = TEST_LOCK_WAIT_BOUND;
+#else
 static const DWORD LOCK_WAIT_BOUND = 10 * 60 * 1000;
+#endif
 
 // ProcessBasicInformation's answer, laid out as the system writes it.
 struct BasicProcessInformation {

@@ -58,7 +58,8 @@ void SetAsideOuterLists(const ListPlaces* places, SideLists* side)
         // Only a setup that had this process's number before, and ended
         // without putting its list back, can have left a file here.
         RemovalOutcome removal;
-        DeleteFileUntil(sidePath, GetTickCount(), 0, 0, 0, &removal);
+        DWORD noWait = 0;
+        DeleteFileUntil(sidePath, &noWait, 0, 0, 0, &removal);
         if (removal.result == REMOVAL_DONE)
             Log("side list left by an ended setup deleted", sidePath);
         HANDLE list = OpenListEntry(listPath, &side->ids[i]);

@@ -63,13 +63,37 @@ static DWORD RemoveEmptyFolder(const wchar_t* folder, const FileId* planned,
     return refusal.error;
 }
 
+// How deep the sweep of setup's folder goes: deeper than any package, and
+// bounded, so that its stack is. A folder deeper still stays.
+static const unsigned SWEEP_DEPTH = 24;
+
+static int WalkFolder(const wchar_t* folder, const Removal* removal, wchar_t* firstEntry,
+                      unsigned depth);
+
+// Clears a folder of setup's folder, given without its trailing backslash:
+// first the tree inside it, deepest first, then the folder itself once it
+// holds nothing. Each removal goes through the walk and by handle, so a
+// folder swapped for a link meanwhile leads nowhere.
+static void SweepFolder(wchar_t* path, const Removal* removal, unsigned depth)
+{
+    unsigned length = TextLength(path);
+    if (depth < SWEEP_DEPTH && AppendText(path, PATH_CAPACITY, L"\\")) {
+        WalkFolder(path, removal, 0, depth + 1);
+        path[length] = 0;
+    }
+    if (RemoveEmptyFolder(path, 0, removal) == 0)
+        Log("empty folder removed", path);
+}
+
 // Counts the entries of a folder given with its trailing backslash, "." and
 // ".." left out; -1 when it cannot be searched. With removal it also
-// removes each entry that is an empty folder of its own: files, folders
-// with content, links and junctions (whatever their targets hold) and
-// protected folders stay. firstEntry, when given, gets the name of the
+// clears away each folder of its own inside, at any depth, deepest first:
+// files, folders that still hold one, links and junctions (never entered,
+// whatever their targets hold) and protected folders stay, and so does
+// every folder above a file. firstEntry, when given, gets the name of the
 // first entry counted.
-static int WalkFolder(const wchar_t* folder, const Removal* removal, wchar_t* firstEntry)
+static int WalkFolder(const wchar_t* folder, const Removal* removal, wchar_t* firstEntry,
+                      unsigned depth)
 {
     wchar_t path[PATH_CAPACITY];
     if (!CopyText(path, PATH_CAPACITY, folder) || !AppendText(path, PATH_CAPACITY, L"*"))
@@ -88,9 +112,8 @@ static int WalkFolder(const wchar_t* folder, const Removal* removal, wchar_t* fi
             && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
         // An entry whose full path does not fit is left alone.
         if (removal != 0 && ownFolder && CopyText(path, PATH_CAPACITY, folder)
-            && AppendText(path, PATH_CAPACITY, entry.cFileName)
-            && RemoveEmptyFolder(path, 0, removal) == 0)
-            Log("empty folder removed", path);
+            && AppendText(path, PATH_CAPACITY, entry.cFileName))
+            SweepFolder(path, removal, depth);
     } while (FindNextFileW(search, &entry));
     FindClose(search);
     return count;
@@ -101,7 +124,7 @@ static int WalkFolder(const wchar_t* folder, const Removal* removal, wchar_t* fi
 static bool FolderHoldsNothing(const wchar_t* folder)
 {
     wchar_t firstEntry[MAX_PATH];
-    int count = WalkFolder(folder, 0, firstEntry);
+    int count = WalkFolder(folder, 0, firstEntry, 0);
     if (count > 0) {
         Log("folder kept, not empty", folder);
         Log("first entry still there", firstEntry);
@@ -158,7 +181,7 @@ static bool IsPlannedForRemoval(FolderVerdict verdict, const wchar_t* folder)
     return verdict == FOLDER_REMOVABLE;
 }
 
-// Clears the empty folders directly inside the program folder, removes the
+// Clears the empty folder trees inside the program folder, removes the
 // folder once it holds nothing, then its parent when that holds nothing
 // either; each only where the plan allows.
 static void RemoveProgramFolders(wchar_t* programPath, const Removal* removal)
@@ -166,7 +189,7 @@ static void RemoveProgramFolders(wchar_t* programPath, const Removal* removal)
     wchar_t* folderEnd = CutToFolder(programPath);
     if (!IsPlannedForRemoval(removal->plan.folder, programPath))
         return;
-    WalkFolder(programPath, removal, 0);
+    WalkFolder(programPath, removal, 0, 0);
     if (!FolderHoldsNothing(programPath))
         return;
     *folderEnd = 0;
@@ -218,7 +241,8 @@ static void RemoveSetup(wchar_t* programPath, const Removal* removal)
 {
     // Only once setup's own file is gone is there anything to clear away.
     RemovalOutcome outcome;
-    DeleteFileUntil(programPath, GetTickCount() + SETUP_DELETE_BOUND, 0, 0, &removal->program,
+    DWORD waitLeft = SETUP_DELETE_BOUND;
+    DeleteFileUntil(programPath, &waitLeft, 0, 0, &removal->program,
                     &outcome);
     LogRemoval(&outcome, programPath);
     if (outcome.result == REMOVAL_DONE)

@@ -269,7 +269,16 @@ static RemovalResult ReadMarkedName(const wchar_t* path, DWORD* error)
     return REMOVAL_PENDING;
 }
 
-void DeleteFileUntil(const wchar_t* path, DWORD deadline, const FileId* kept, unsigned keptCount,
+// Waits one retry step, and takes the time it took from what is left.
+static void WaitOneStep(DWORD* waitLeft)
+{
+    DWORD before = GetTickCount();
+    Sleep(RETRY_STEP);
+    DWORD spent = GetTickCount() - before;
+    *waitLeft = spent >= *waitLeft ? 0 : *waitLeft - spent;
+}
+
+void DeleteFileUntil(const wchar_t* path, DWORD* waitLeft, const FileId* kept, unsigned keptCount,
                      const FileId* only, RemovalOutcome* outcome)
 {
     bool marked = false;
@@ -305,8 +314,8 @@ void DeleteFileUntil(const wchar_t* path, DWORD deadline, const FileId* kept, un
             ? 0
             : error;
         bool passing = result == REMOVAL_IN_USE || result == REMOVAL_PENDING;
-        if (!passing || (LONG)(GetTickCount() - deadline) >= 0)
+        if (!passing || *waitLeft == 0)
             return;
-        Sleep(RETRY_STEP);
+        WaitOneStep(waitLeft);
     }
 }

@@ -87,7 +87,7 @@ JobFate ReadJobFate(bool copyKeptInJob);
 enum RemovalResult {
     REMOVAL_DONE,
     REMOVAL_NOT_FOUND,
-    REMOVAL_IN_USE,       // still, when the deadline had passed
+    REMOVAL_IN_USE,       // still, when the time to wait was spent
     REMOVAL_PENDING,      // marked for deletion, but another program holds its name
     REMOVAL_KEPT_BY_SYSTEM, // marked for deletion on a read-only volume, which keeps it
     REMOVAL_FOLDER,       // a folder, a folder link or a junction: left alone
@@ -121,11 +121,14 @@ struct Refusal {
 bool DeleteOpenFile(HANDLE file, DWORD attributes, DWORD links, Refusal* refusal);
 // Opens the path's own entry (a link itself, never what it points to) and
 // deletes it through that handle, unless it is a folder or one of the kept
-// files, or, with only given, any file but that one. Retries, opening the path anew, until the deadline (a GetTickCount
-// value) has passed, while the refusal may pass (a lock, a pending delete,
-// a program still running) and while a delete is pending because another
-// program holds the name.
-void DeleteFileUntil(const wchar_t* path, DWORD deadline, const FileId* kept, unsigned keptCount,
+// files, or, with only given, any file but that one. Retries, opening the
+// path anew, while the refusal may pass (a lock, a pending delete, a
+// program still running) and while a delete is pending because another
+// program holds the name, as long as waitLeft (milliseconds) lasts: the
+// time each retry waits is taken from it, so that callers deleting many
+// files share one bound for waiting, and their own work counts against
+// none.
+void DeleteFileUntil(const wchar_t* path, DWORD* waitLeft, const FileId* kept, unsigned keptCount,
                      const FileId* only, RemovalOutcome* outcome);
 // "deleted: <path>", "not found: <path>", "not deleted, LastError(...)" and
 // so on.

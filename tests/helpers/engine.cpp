@@ -32,7 +32,9 @@
 //                     ENGINE_HOLD_SHARING is set) for ENGINE_HOLD_MS
 //                     milliseconds; "<file>.held" says when; with
 //                     ENGINE_HOLD_DELETE set too, the file is deleted at
-//                     once and stays "delete pending" for the hold
+//                     once and stays "delete pending" for the hold; with
+//                     ENGINE_HOLD_AFTER, the hold starts once that path
+//                     is gone (a minute at most)
 //   ENGINE_SEE_COPY   when set, waits (5 s at most) for a running Del*.tmp
 //                     process and records "copy=running" or "copy=none"
 //   ENGINE_REPLACE    after ENGINE_SLEEP_MS: a file to move aside to
@@ -98,6 +100,10 @@ static void Hold(const wchar_t* held)
     DWORD sharing = FILE_SHARE_READ;
     if (Setting(L"ENGINE_HOLD_SHARING", value, 64))
         sharing |= FILE_SHARE_DELETE;
+    wchar_t trigger[1024];
+    if (Setting(L"ENGINE_HOLD_AFTER", trigger, 1024))
+        for (int i = 0; i < 60000 && GetFileAttributesW(trigger) != INVALID_FILE_ATTRIBUTES; ++i)
+            Sleep(1);
     HANDLE file = CreateFileW(held, GENERIC_READ, sharing, 0, OPEN_EXISTING, 0, 0);
     // Deleted while held: its name stays, "delete pending", until the hold ends.
     if (Setting(L"ENGINE_HOLD_DELETE", value, 64))

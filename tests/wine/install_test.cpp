@@ -144,18 +144,22 @@ TEST(SelfRemoval, KeepsAParentThatHoldsAnotherFolder)
               ListTree(HostPath(package.root)));
 }
 
-TEST(SelfRemoval, KeepsAProgramFolderThatHoldsUserDataAndClearsOneLevelOfEmptyFolders)
+TEST(SelfRemoval, KeepsAProgramFolderThatHoldsUserDataAndClearsEmptyFolderTrees)
 {
     Package package = MakePackage("data_kept");
     WriteFile(HostPath(package.folder + "\\user.dat"), "mine");
+    WriteFile(HostPath(package.folder + "\\kept\\deeper\\notes.txt"), "mine");
     fs::create_directories(HostPath(package.folder + "\\empty"));
-    fs::create_directories(HostPath(package.folder + "\\nested\\inner"));
+    fs::create_directories(HostPath(package.folder + "\\nested\\inner\\innermost"));
+    fs::create_directories(HostPath(package.folder + "\\kept\\deeper\\empty"));
     Launch launch = StartSetup(package, "");
     GiveEngineList(launch, package, package.folder + "\\run.exe\n");
     Outcome outcome = RunProgram(launch);
     EXPECT_EQ(0, outcome.exitCode) << outcome.output;
-    EXPECT_EQ(Entries({"Apps/", "Apps/Tool/", "Apps/Tool/nested/", "Apps/Tool/nested/inner/",
-                       "Apps/Tool/user.dat", "list.txt", "record.txt", "tmp/"}),
+    // A folder that holds a file stays, and so does every folder above it.
+    EXPECT_EQ(Entries({"Apps/", "Apps/Tool/", "Apps/Tool/kept/", "Apps/Tool/kept/deeper/",
+                       "Apps/Tool/kept/deeper/notes.txt", "Apps/Tool/user.dat", "list.txt",
+                       "record.txt", "tmp/"}),
               ListTree(HostPath(package.root)));
 }
 
@@ -623,7 +627,8 @@ TEST_P(TwoSetups, NeverActOnEachOthersList)
     const auto& secondLines = secondLog[SetupProcess(secondLog, second)];
     EXPECT_NE(secondLines.end(),
               std::find(secondLines.begin(), secondLines.end(),
-                        "waiting for the delete list lock, held by process: " + firstSetup))
+                        "waiting for the delete list lock, held by: process " + firstSetup
+                            + ", still running"))
         << ReadFile(HostPath(second.root + "\\setup.log"));
 }
 
@@ -642,9 +647,10 @@ INSTANTIATE_TEST_SUITE_P(Lock, TwoSetups, ::testing::ValuesIn(OVERLAP_CASES),
 // each package's list is honoured for that package alone.
 struct NestedCase {
     const char* name;
-    // Started as elevation or a scheduled task would: in a fresh
-    // environment, the inner setup knows the lock's holder from the chain
-    // of its parents alone.
+    // Started as elevation starts it: in a fresh environment, the inner
+    // setup knows the lock's holder from the chain of its parents alone.
+    // (A scheduled task, WMI or a service would give it the system's
+    // programs for parents: such a setup waits like any other package's.)
     bool fresh;
     // The outer engine writes its list before it starts the inner setup,
     // which sets that list aside while its own engine runs and puts it back.
@@ -982,4 +988,61 @@ TEST(Log, NamesABoxBeforeItOpens)
     std::string text = ReadFile(HostPath(log));
     EXPECT_NE(std::string::npos, text.find("] box shown: Setup is not successful\r\n")) << text;
     EXPECT_NE(std::string::npos, text.find("] box note: The engine run.exe ended with 3 (0x00000003).\r\n")) << text;
+}
+
+// The wait for another package's setup ends at its bound, counted from the
+// first look: a build whose bound is 3 seconds ends with 1618 while the
+// holder's engine still works, in the system's words.
+TEST(LockWait, EndsAtItsBoundWithAlreadyRunning)
+{
+    Package holder = MakePackage("lock_bound_holder");
+    Package waiter = MakePackage("lock_bound_waiter");
+    fs::copy_file(HostPath("C:\\bench\\setup_short_wait.exe"),
+                  HostPath(waiter.folder + "\\setup.exe"), fs::copy_options::overwrite_existing);
+    Launch first = StartSetup(holder, "");
+    GiveEngineList(first, holder, holder.folder + "\\run.exe\r\n");
+    first.env.push_back({"ENGINE_SLEEP_MS", "9000"});
+    Launch second = StartSetup(waiter, "");
+    second.env[0].second = second.env[1].second = holder.temp;  // its TMP and TEMP
+    std::string log = waiter.root + "\\setup.log";
+    second.env.push_back({"SETUP_LOG", log});
+    Outcome firstOutcome;
+    std::thread firstRun([&] { firstOutcome = RunProgram(first); });
+    ASSERT_TRUE(WaitFor([&] {
+        return fs::exists(HostPath(holder.temp + "\\quarn_install_delete_list.lock"));
+    }));
+    Outcome outcome = RunProgram(second);
+    firstRun.join();
+    EXPECT_EQ(1618, outcome.exitCode) << ReadFile(HostPath(log));
+    EXPECT_EQ((std::vector<Box>{{"Setup Failure", ALREADY_RUNNING_TEXT, "OK", "none"}}),
+              outcome.boxes);
+    EXPECT_LT(outcome.endedAfter, 7000);
+    EXPECT_FALSE(fs::exists(HostPath(waiter.record)));
+    EXPECT_EQ(0, firstOutcome.exitCode);
+    std::smatch waited;
+    std::string text = ReadFile(HostPath(log));
+    ASSERT_TRUE(std::regex_search(text, waited,
+                                  std::regex("milliseconds waited for the delete list lock: ([0-9]+)")))
+        << text;
+    EXPECT_GE(std::stoi(waited[1]), 3000) << text;
+}
+
+// A 64-bit engine's System32 is System32: a line that names a file there
+// deletes that file, and its namesake in SysWOW64 stays.
+TEST(DeleteList, A64BitEnginesSystem32IsNotMapped)
+{
+    Package package = MakePackage("system32_64bit");
+    fs::path native = HostPath("C:\\windows\\system32\\quarn_test_x.dat");
+    fs::path wow = HostPath("C:\\windows\\syswow64\\quarn_test_x.dat");
+    WriteFile(native, "64");
+    WriteFile(wow, "32");
+    Launch launch = StartSetup(package, "");
+    GiveEngineList(launch, package,
+                   package.folder + "\\run.exe\r\nC:\\windows\\system32\\quarn_test_x.dat\r\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_FALSE(fs::exists(native));
+    EXPECT_TRUE(fs::exists(wow));
+    fs::remove(native);
+    fs::remove(wow);
 }

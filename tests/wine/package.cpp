@@ -87,6 +87,14 @@ void HoldFile(const std::string& path, int milliseconds, bool deleteSharing, boo
     fs::remove(marker);
 }
 
+void HoldFileOnceGone(const std::string& path, const std::string& trigger, int milliseconds)
+{
+    Launch holder{"C:\\bench\\engine.exe", "engine.exe"};
+    holder.env = {{"ENGINE_HOLD", path}, {"ENGINE_HOLD_MS", std::to_string(milliseconds)},
+                  {"ENGINE_HOLD_AFTER", trigger}};
+    StartInBackground(holder);
+}
+
 RecordingCommandProcessor::RecordingCommandProcessor(Launch& launch, const std::string& program)
     : processor(HostPath("C:\\windows\\system32\\" + program))
 {

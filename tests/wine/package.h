@@ -42,6 +42,10 @@ void ExpectCleanRun(const Package& package, const Launch& launch, const std::str
 // Keeps a file open, from a process of its own, for the given time, without
 // delete sharing (a lock) or with it (an indexer); returns once the file is
 // held.
+// Starts holding a file, without delete sharing, the moment another path
+// is gone, and returns at once.
+void HoldFileOnceGone(const std::string& path, const std::string& trigger, int milliseconds);
+
 // deletePending (with deleteSharing): the file is deleted once held, and
 // its name stays "delete pending" until the hold ends.
 void HoldFile(const std::string& path, int milliseconds, bool deleteSharing = false,

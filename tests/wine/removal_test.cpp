@@ -4,6 +4,7 @@
 #include <memory>
 #include <regex>
 #include <sys/stat.h>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include "bench.h"
@@ -616,6 +617,81 @@ TEST(Folders, ACacheInTheWindowsFolderStays)
     EXPECT_TRUE(fs::is_directory(HostPath(cache)));
     EXPECT_EQ(Entries({}), ListTree(HostPath(cache)));
     fs::remove_all(HostPath(cache));
+}
+
+}  // namespace
+
+namespace {
+
+// A package whose engine lists every file it installed and no folder, as
+// most engines do: three folders deep, each emptied by the list. The whole
+// tree goes, then the package folder and the one above it.
+TEST(EmptiedTrees, APackageEmptiedByItsListGoesWhole)
+{
+    Package package = MakePackage("tree_emptied");
+    std::string list = package.folder + "\\run.exe\n";
+    for (const char* file : {"\\data\\a\\b\\one.txt", "\\data\\a\\two.txt", "\\data\\c\\three.txt",
+                             "\\docs\\readme.txt"}) {
+        WriteFile(HostPath(package.folder + file), "installed");
+        list += package.folder + file + "\n";
+    }
+    Launch launch = StartSetup(package, "");
+    GiveEngineList(launch, package, list);
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    EXPECT_EQ(Entries({"list.txt", "record.txt", "tmp/"}), ListTree(HostPath(package.root)));
+}
+
+// A folder link inside the package is never entered, so an empty folder
+// behind it stays, and so does the link and the package folder with it.
+TEST(EmptiedTrees, AFolderLinkInsideThePackageIsNotFollowed)
+{
+    Package package = MakePackage("tree_link");
+    fs::path elsewhere = HostPath(package.root + "\\elsewhere");
+    fs::create_directories(elsewhere / "empty" / "deeper");
+    fs::create_directory_symlink(elsewhere, HostPath(package.folder + "\\linked"));
+    fs::create_directories(HostPath(package.folder + "\\own\\empty"));
+    Launch launch = StartSetup(package, "");
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    EXPECT_TRUE(fs::exists(elsewhere / "empty" / "deeper"));
+    EXPECT_TRUE(fs::is_symlink(HostPath(package.folder + "\\linked")));
+    EXPECT_FALSE(fs::exists(HostPath(package.folder + "\\own")));
+}
+
+// Long lists: every line of a 2,000-line list is honoured, and a file held
+// for a moment near the end still gets its retries, since the pass's bound
+// counts the time spent waiting, not the pass's own work.
+TEST(LongList, IsDeletedWholeAndALateHeldFileIsRetried)
+{
+    Package package = MakePackage("long_list");
+    std::string list = package.folder + "\\run.exe\n";
+    const int LINES = 2000;
+    for (int i = 0; i < LINES; ++i) {
+        std::string file = package.root + "\\data\\f" + std::to_string(i / 100) + "\\file"
+            + std::to_string(i) + ".txt";
+        WriteFile(HostPath(file), "x");
+        list += file + "\n";
+    }
+    std::string late = package.root + "\\data\\f19\\file1999.txt";
+    std::string trigger = package.root + "\\data\\f19\\file1990.txt";
+    Launch launch = StartSetup(package, "");
+    std::string log = package.root + "\\setup.log";
+    launch.env.push_back({"SETUP_LOG", log});
+    GiveEngineList(launch, package, list);
+    // Nine lines from the end, far past the old two seconds of work, the
+    // last file is held for a moment.
+    HoldFileOnceGone(late, trigger, 600);
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    std::string text = ReadFile(HostPath(log));
+    EXPECT_FALSE(fs::exists(HostPath(late))) << text.substr(text.size() - 1500);
+    // Every listed file went (the holder's marker beside the last one is
+    // the test's own).
+    for (const std::string& entry : ListTree(HostPath(package.root)))
+        EXPECT_FALSE(entry.rfind("data/", 0) == 0 && entry.substr(entry.size() - 4) == ".txt")
+            << entry;
 }
 
 }  // namespace

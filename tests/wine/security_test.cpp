@@ -157,7 +157,7 @@ TEST(PlantedLock, AHardLinkAtItsNameKeepsItsTargetsBytes)
     EXPECT_FALSE(fs::exists(HostPath(package.folder)));
     EXPECT_NE(std::string::npos,
               ReadFile(HostPath(package.root + "\\setup.log"))
-                  .find("delete list lock made or linked by an untrusted account: going on "
+                  .find("delete list lock made or linked by an untrusted account, or no file: going on "
                         "without it"));
 }
 
