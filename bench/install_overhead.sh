@@ -1,9 +1,11 @@
 #!/bin/sh
 # How much time setup adds to an install, measured under Wine.
 #   sh bench/install_overhead.sh [runs]
-# Runs an engine that does nothing, directly and through setup, in pairs (one
-# right after the other, so that other work on a shared machine weighs on
-# both alike), and prints setup's own overhead in milliseconds, the ratio
+# Runs an engine that does nothing, directly, through the least a
+# bootstrapper can do (a launcher that only starts run.exe beside it and
+# waits) and through setup, in turns (one right after the other, so that
+# other work on a shared machine weighs on all alike), and prints setup's
+# excess over that floor and its own overhead in milliseconds, the ratio
 # of the medians and the median of the pairs' ratios, and
 # how long after setup ends its folder is gone, and when setup's whole tree
 # (its copy and the copy's relay) has ended; with a console engine, with one
@@ -15,7 +17,8 @@ runs=${1:-15}
 PREFIX_NAME=bench
 . tests/wine/own_prefix.sh
 mkdir -p "$C/b"
-cp build/windows-x64/tests/helpers/launch.exe build/windows-x64/tests/helpers/engine.exe "$C/b/"
+cp build/windows-x64/tests/helpers/launch.exe build/windows-x64/tests/helpers/engine.exe \
+    build/windows-x64/tests/helpers/bare_launcher.exe "$C/b/"
 
 # measure <request lines>: prints "<ms until the program ended> <ms until
 # the watched path went> <ms until its tree ended>"
@@ -31,7 +34,7 @@ median() { echo "$@" | tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END 
 # setup, $runs times each, and the medians.
 series() {
     label=$1 setting=$2
-    direct="" through="" gone="" tree="" ratios=""
+    direct="" floor="" through="" gone="" tree="" ratios=""
     i=0
     while [ $i -lt "$runs" ]; do
         i=$((i + 1))
@@ -39,9 +42,12 @@ series() {
         mkdir -p "$package"
         cp build/dist/x64/setup.exe "$package/"
         cp "$C/b/engine.exe" "$package/run.exe"
+        cp "$C/b/bare_launcher.exe" "$package/launcher.exe"
         printf 'C:\\b\\%s%s\\Apps\\Tool\\run.exe\n' "$label" $i > "$C/b/list$label$i.txt"
         set -- $(measure "app=C:\\b\\$label$i\\Apps\\Tool\\run.exe" "cmdline=run.exe --install " "env=$setting")
         direct="$direct $1"
+        set -- $(measure "app=C:\\b\\$label$i\\Apps\\Tool\\launcher.exe" "cmdline=launcher.exe" "env=$setting")
+        floor="$floor $1"
         set -- $(measure "app=C:\\b\\$label$i\\Apps\\Tool\\setup.exe" "cmdline=setup.exe" \
             "watch=C:\\b\\$label$i\\Apps" "tree=1" "env=ENGINE_LIST_FROM=C:\\b\\list$label$i.txt" "env=$setting")
         through="$through $1"
@@ -51,13 +57,16 @@ series() {
         [ -e "$C/b/$label$i" ] && [ ! -e "$package" ] || echo "run $i: setup did not remove its folder" >&2
     done
     d=$(median $direct)
+    f=$(median $floor)
     t=$(median $through)
     g=$(median $gone)
     r=$(median $tree)
     q=$(median $ratios)
     echo "$label engine, $runs pairs (medians, milliseconds)"
     echo "  engine started directly:        $d    (runs:$direct)"
+    echo "  through a bare launcher (floor): $f    (runs:$floor)"
     echo "  engine started through setup:   $t    (runs:$through)"
+    echo "  setup's excess over the floor:  $(echo "$t $f" | awk '{ printf "%.1f ms", $1 - $2 }')"
     echo "  setup's own overhead:           $(echo "$t $d" | awk '{ printf "%.1f ms, ratio %.2f", $1 - $2, $1 / $2 }')"
     echo "  median of the pairs' ratios:    $q    (pairs:$ratios)"
     echo "  folder gone after setup ended:  $g    (runs:$gone)"

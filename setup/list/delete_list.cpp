@@ -454,7 +454,9 @@ void ProcessDeleteLists(const wchar_t* programPath, const ListPlaces* places,
     // The folders the engine wrote into, in its own view.
     unsigned char engineView = kept.view == ENGINE_VIEW_32_BIT ? LIST_VIEW_32_BIT
                                                                : LIST_VIEW_NATIVE;
+    KeepWalkedFolders(true);
     for (unsigned i = 0; i < places->count; ++i)
         if ((places->views[i] & engineView) != 0)
             ProcessDeleteList(places->folders[i], &waitLeft, stale, &kept);
+    KeepWalkedFolders(false);
 }

@@ -41,6 +41,7 @@ bool ReadLockRecord(const unsigned char* bytes, unsigned count, LockRecord* reco
     for (unsigned i = 0; i < 16; ++i)
         record->program.index[i] = bytes[24 + i];
     record->handle = TakeBytes(bytes + 40, 8);
+    record->program.number = 0;
     return true;
 }
 

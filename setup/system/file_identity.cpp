@@ -4,6 +4,7 @@ void MakeShortFileId(FileId* id, unsigned long volume, unsigned long indexHigh,
                      unsigned long indexLow)
 {
     id->volume = volume;
+    id->number = 0;
     for (unsigned i = 0; i < 16; ++i)
         id->index[i] = 0;
     for (unsigned i = 0; i < 4; ++i) {
@@ -41,6 +42,16 @@ bool IsOneOf(const FileId* id, const FileId* ids, unsigned count)
 {
     for (unsigned i = 0; i < count; ++i)
         if (IsSameFileId(id, &ids[i]))
+            return true;
+    return false;
+}
+
+bool MayBeOneOf(unsigned long long number, const FileId* ids, unsigned count)
+{
+    if (number == 0)
+        return true;
+    for (unsigned i = 0; i < count; ++i)
+        if (ids[i].number == 0 || ids[i].number == number)
             return true;
     return false;
 }

@@ -6,6 +6,12 @@
 struct FileId {
     unsigned long long volume;
     unsigned char index[16];
+    // The file's 64-bit number on its volume as the system's internal
+    // information gives it, read beside the identity where it can be (0:
+    // not known). Cheap to read where the volume's serial is not (Wine asks
+    // its mount manager for that): a file whose number differs from every
+    // kept file's is none of them, whatever its volume.
+    unsigned long long number;
 };
 
 // Fills an identity from the 64-bit index of older calls (and FAT volumes).
@@ -19,4 +25,9 @@ bool IsSameFileId(const FileId* one, const FileId* other);
 bool IsKnownFileId(const FileId* id);
 
 bool IsOneOf(const FileId* id, const FileId* ids, unsigned count);
+
+// False only when the number is known and differs from that of every one
+// of the ids whose number is known, and all of theirs are: then no full
+// identity need be read to tell that the file is none of them.
+bool MayBeOneOf(unsigned long long number, const FileId* ids, unsigned count);
 

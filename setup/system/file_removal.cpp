@@ -25,6 +25,21 @@ bool IsSameFolderPath(const wchar_t* one, const wchar_t* other)
         && IsSameFileId(&first, &second);
 }
 
+typedef LONG(NTAPI* QueryFileCall)(HANDLE, void*, void*, ULONG, int);
+static const int FILE_NUMBER_CLASS = 6;  // FileInternalInformation
+
+// The file's number on its volume (FileInternalInformation); 0 when it
+// cannot be read. One cheap question, where the volume's serial may not be.
+static unsigned long long ReadFileNumber(HANDLE file)
+{
+    QueryFileCall query = (QueryFileCall)FindLoadedCall(L"ntdll.dll", "NtQueryInformationFile");
+    ULONG_PTR io[2];
+    unsigned long long number = 0;
+    if (query == 0 || query(file, io, &number, sizeof number, FILE_NUMBER_CLASS) < 0)
+        return 0;
+    return number;
+}
+
 bool ReadFileId(HANDLE file, FileId* id)
 {
     FILE_ID_INFO full;
@@ -32,12 +47,13 @@ bool ReadFileId(HANDLE file, FileId* id)
         id->volume = full.VolumeSerialNumber;
         for (unsigned i = 0; i < 16; ++i)
             id->index[i] = full.FileId.Identifier[i];
-        return true;
+    } else {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!GetFileInformationByHandle(file, &info))
+            return false;
+        MakeShortFileId(id, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow);
     }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file, &info))
-        return false;
-    MakeShortFileId(id, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow);
+    id->number = ReadFileNumber(file);
     return true;
 }
 
@@ -116,7 +132,32 @@ static bool IsOnReadOnlyVolume(HANDLE file)
 // Whether a refusal may pass: "access denied" also stands for a delete that
 // is pending and for a program that still runs, told apart by the status
 // underneath; a read-only volume never changes its answer.
-static RemovalResult ClassifyFailure(const wchar_t* path, const Refusal* refusal)
+// The last volume's answer, by the text of its root, kept for the next file:
+// a list's lines lie on one or two volumes, and under Wine each answer costs
+// a question of the system's mount manager. A root spelled otherwise is
+// asked again.
+static wchar_t answeredRoot[PATH_CAPACITY];
+static bool answeredReadOnly;
+
+static bool IsOnReadOnlyVolumeOf(const wchar_t* path, HANDLE file)
+{
+    wchar_t root[PATH_CAPACITY];
+    unsigned ends[FOLDER_ENDS_CAPACITY];
+    DWORD length = GetFullPathNameW(path, PATH_CAPACITY, root, 0);
+    if (length == 0 || length >= PATH_CAPACITY || FindFolderEnds(root, ends, FOLDER_ENDS_CAPACITY) < 1)
+        return IsOnReadOnlyVolume(file);
+    root[ends[0] + 1] = 0;
+    unsigned i = 0;
+    for (; root[i] != 0 && root[i] == answeredRoot[i]; ++i)
+        ;
+    if (root[i] == 0 && answeredRoot[i] == 0 && i != 0)
+        return answeredReadOnly;
+    answeredReadOnly = IsOnReadOnlyVolume(file);
+    CopyText(answeredRoot, PATH_CAPACITY, root);
+    return answeredReadOnly;
+}
+
+static bool IsPathOnReadOnlyVolume(const wchar_t* path)
 {
     bool readOnlyVolume = false;
     HANDLE look = CreateFileW(path, FILE_READ_ATTRIBUTES, ANY_SHARING, 0, OPEN_EXISTING,
@@ -125,6 +166,12 @@ static RemovalResult ClassifyFailure(const wchar_t* path, const Refusal* refusal
         readOnlyVolume = IsOnReadOnlyVolume(look);
         CloseHandle(look);
     }
+    return readOnlyVolume;
+}
+
+static RemovalResult ClassifyFailure(const wchar_t* path, const Refusal* refusal)
+{
+    bool readOnlyVolume = IsPathOnReadOnlyVolume(path);
     switch (ClassifyDeleteRefusal(refusal->error, refusal->status, readOnlyVolume)) {
     case REFUSAL_GONE:
         return REMOVAL_NOT_FOUND;
@@ -179,24 +226,29 @@ static RemovalResult DeleteOnce(const wchar_t* path, const FileId* kept, unsigne
         ReadRefusal(refusal);
         return ClassifyRefusedOpen(path, refusal, kept, keptCount);
     }
-    BY_HANDLE_FILE_INFORMATION info;
+    // What the delete needs, in the cheapest questions: the volume's serial
+    // is asked for only where the file's number matches a kept file's.
+    FILE_BASIC_INFO basic;
+    FILE_STANDARD_INFO standard;
     FileId id;
     RemovalResult result;
-    if (!GetFileInformationByHandle(file, &info)) {
+    if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)
+        || !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) {
         ReadRefusal(refusal);
         result = REMOVAL_FAILED;
-    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    } else if (standard.Directory || (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         result = REMOVAL_FOLDER;
-    else if (keptCount != 0 && ReadFileId(file, &id) && IsOneOf(&id, kept, keptCount))
+    else if (keptCount != 0 && MayBeOneOf(ReadFileNumber(file), kept, keptCount)
+             && ReadFileId(file, &id) && IsOneOf(&id, kept, keptCount))
         result = REMOVAL_KEPT;
     // The name may have been given to another file since it was looked up.
     else if (only != 0 && !(ReadFileId(file, &id) && IsSameFileId(&id, only)))
         result = REMOVAL_NOT_THE_FILE;
-    else if (DeleteOpenFile(file, info.dwFileAttributes, info.nNumberOfLinks, refusal)) {
+    else if (DeleteOpenFile(file, basic.FileAttributes, standard.NumberOfLinks, refusal)) {
         // Some systems take the mark on a read-only medium and keep the
         // file; not all of them say the volume is read-only, but none
         // lets a file there be changed.
-        refusal->readOnlyVolume = IsOnReadOnlyVolume(file);
+        refusal->readOnlyVolume = IsOnReadOnlyVolumeOf(path, file);
         refusal->unchangeable = attributesRefused;
         result = REMOVAL_DONE;
     }

@@ -110,6 +110,33 @@ static LONG OpenFolder(const NtCalls* calls, HANDLE above, UNICODE_STRING* name,
     return status;
 }
 
+// The folders of the last path walked, kept open from one path to the next
+// while a caller works through many (see KeepWalkedFolders): a list's lines
+// come grouped by folder, and each folder is then opened and judged once.
+// Held without delete sharing, no folder of the chain can be renamed or
+// replaced meanwhile, so its judgement stays true while it is held.
+struct WalkedChain {
+    bool kept;
+    wchar_t path[PATH_CAPACITY];
+    unsigned ends[FOLDER_ENDS_CAPACITY];
+    HANDLE folders[FOLDER_ENDS_CAPACITY];  // the root's, then each folder's
+    unsigned count;
+};
+static WalkedChain chain;
+
+// Lets go of the chain's folders from the given one on.
+static void CutChain(unsigned from)
+{
+    for (; chain.count > from; --chain.count)
+        CloseHandle(chain.folders[chain.count - 1]);
+}
+
+void KeepWalkedFolders(bool keep)
+{
+    CutChain(0);
+    chain.kept = keep;
+}
+
 static ULONG TranslateCreation(DWORD creation)
 {
     if (creation == CREATE_NEW)
@@ -152,19 +179,38 @@ static HANDLE WalkPath(const wchar_t* path, DWORD access, DWORD sharing, DWORD c
         SetLastError(ERROR_BAD_PATHNAME);
         return INVALID_HANDLE_VALUE;
     }
-    // A volume's root is no link: a missing drive reads as "path not found".
-    wchar_t kept = full[ends[0] + 1];
-    full[ends[0] + 1] = 0;
-    HANDLE folder = CreateFileW(full, FOLDER_LOOK, FOLDER_KEPT, 0, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, 0);
-    full[ends[0] + 1] = kept;
-    if (folder == INVALID_HANDLE_VALUE)
-        return folder;
+    // The folders held from the path before, as far as both share them.
+    unsigned shared = chain.kept ? CountSharedFolders(chain.path, chain.ends, chain.count, full,
+                                                      ends, (unsigned)count)
+                                 : 0;
+    CutChain(shared);
+    HANDLE folder;
+    if (shared != 0) {
+        folder = chain.folders[shared - 1];
+    } else {
+        // A volume's root is no link: a missing drive reads as "path not
+        // found".
+        wchar_t kept = full[ends[0] + 1];
+        full[ends[0] + 1] = 0;
+        folder = CreateFileW(full, FOLDER_LOOK, FOLDER_KEPT, 0, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, 0);
+        full[ends[0] + 1] = kept;
+        if (folder == INVALID_HANDLE_VALUE)
+            return folder;
+        if (chain.kept)
+            chain.folders[chain.count++] = folder;
+    }
+    if (chain.kept) {
+        CopyText(chain.path, PATH_CAPACITY, full);
+        for (int i = 0; i < count; ++i)
+            chain.ends[i] = ends[i];
+    }
     LONG status = 0;
     // Each name starts behind the backslash before it; the last one is the
     // file's, named without the backslash a folder may be given with.
-    unsigned start = ends[0] + 1;
-    for (int i = 1; status >= 0 && !*linked && i <= count; ++i) {
+    unsigned first = shared != 0 ? shared : 1;
+    unsigned start = ends[first - 1] + 1;
+    for (int i = (int)first; status >= 0 && !*linked && i <= count; ++i) {
         unsigned end = i < count ? ends[i] : length - (full[length - 1] == '\\');
         if (end < start)
             end = start;  // the root itself
@@ -183,7 +229,12 @@ static HANDLE WalkPath(const wchar_t* path, DWORD access, DWORD sharing, DWORD c
             if (failure == WALK_FAILURE_NO_FOLDER)
                 status = STATUS_MISSING_FOLDER;
         }
-        CloseHandle(folder);
+        // A kept chain holds each folder judged good; the file's handle,
+        // and a folder that is a link, never join it.
+        if (!chain.kept)
+            CloseHandle(folder);
+        if (chain.kept && i < count && status >= 0 && !*linked)
+            chain.folders[chain.count++] = next;
         folder = next;
         start = end + 1;
     }

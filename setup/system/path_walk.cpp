@@ -92,3 +92,16 @@ unsigned long JudgeOpenStatus(unsigned long status)
 {
     return status == STATUS_OPLOCK_BREAKING ? STATUS_HELD_BY_ANOTHER : status;
 }
+
+unsigned CountSharedFolders(const Unit* held, const unsigned* heldEnds, unsigned heldCount,
+                            const Unit* path, const unsigned* ends, unsigned count)
+{
+    unsigned shared = 0;
+    unsigned at = 0;
+    for (; shared < heldCount && shared < count && heldEnds[shared] == ends[shared]; ++shared) {
+        for (; at <= ends[shared]; ++at)
+            if (held[at] != path[at])
+                return shared;
+    }
+    return shared;
+}

@@ -59,3 +59,11 @@ WalkFailure ClassifyFolderOpenFailure(unsigned long status);
 const unsigned long STATUS_OPLOCK_BREAKING = 0x00000108;
 const unsigned long STATUS_HELD_BY_ANOTHER = 0xC0000043;
 unsigned long JudgeOpenStatus(unsigned long status);
+
+// How many of a path's folders, its root first, a chain of folders held
+// open from an earlier path (held, its folder ends heldEnds, heldCount of
+// them) leads through too: each spelled the same, letter for letter, up to
+// its end. Another letter case may be another folder on a volume that
+// tells case apart, and is opened anew.
+unsigned CountSharedFolders(const Unit* held, const unsigned* heldEnds, unsigned heldCount,
+                            const Unit* path, const unsigned* ends, unsigned count);

@@ -54,6 +54,11 @@ const DWORD OUTSIDE_PATH = SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
 // opens the path as given.
 HANDLE OpenPath(const wchar_t* path, DWORD access, DWORD sharing, DWORD creation, DWORD flags,
                 bool* linked);
+// While kept, the walk holds the folders of the last path it walked, judged
+// and without delete sharing, and starts the next path from the ones both
+// share: for a caller that opens many paths in few folders. Not keeping
+// them lets go of them all.
+void KeepWalkedFolders(bool keep);
 
 // SETUP_LOG as one full path, its quotes dropped and a relative name taken
 // from the folder setup was started in, put back into the environment so

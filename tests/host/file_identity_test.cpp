@@ -51,3 +51,19 @@ TEST(FileIdentity, IsOneOfTheKeptFilesOnlyWhenKnown)
 }
 
 }  // namespace
+
+// The cheap number rules a file out only where every kept file's number is
+// known and none is the file's: an unknown number on either side leaves the
+// full identity to decide.
+TEST(FileIdentity, ANumberRulesAFileOutOnlyWhereAllAreKnown)
+{
+    FileId kept[2] = {};
+    kept[0].number = 11;
+    kept[1].number = 22;
+    EXPECT_FALSE(MayBeOneOf(33, kept, 2));
+    EXPECT_TRUE(MayBeOneOf(22, kept, 2));
+    EXPECT_TRUE(MayBeOneOf(0, kept, 2));
+    kept[1].number = 0;
+    EXPECT_TRUE(MayBeOneOf(33, kept, 2));
+    EXPECT_FALSE(MayBeOneOf(33, kept, 0));
+}

@@ -8,7 +8,7 @@ TEST(LockRecord, ReadsWhatWasWrittenAndNothingElse)
 {
     LockRecord written = {{4242, 0x01DB2C3D4E5F6071ull}, {0x1234ABCDull, {1, 2, 3, 4, 5, 6, 7, 8,
                                                                           9, 10, 11, 12, 13, 14,
-                                                                          15, 16}},
+                                                                          15, 16}, 0},
                           0x00000000000002C4ull};
     unsigned char bytes[LOCK_RECORD_SIZE + 1];
     ComposeLockRecord(&written, bytes);

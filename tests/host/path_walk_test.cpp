@@ -116,3 +116,32 @@ TEST(WalkOpen, AnOplockBreakingIsAFileHeldByAnother)
     for (const auto& c : cases)
         EXPECT_EQ(c.judged, JudgeOpenStatus(c.status)) << std::hex << c.status;
 }
+
+// A chain of folders held from one listed path to the next serves the next
+// only as far as both are spelled alike, root first.
+TEST(WalkChain, SharesTheFoldersSpelledAlike)
+{
+    const char16_t* held = u"C:\\Pkg\\data\\a\\one.txt";
+    unsigned heldEnds[FOLDER_ENDS_CAPACITY];
+    int heldCount = FindFolderEnds(held, heldEnds, FOLDER_ENDS_CAPACITY);
+    ASSERT_EQ(4, heldCount);
+    const struct { const char16_t* path; unsigned shared; } cases[] = {
+        {u"C:\\Pkg\\data\\a\\two.txt", 4},
+        {u"C:\\Pkg\\data\\b\\two.txt", 3},
+        {u"C:\\Pkg\\data\\ab\\two.txt", 3},
+        {u"C:\\Pkg\\dat\\a\\two.txt", 2},
+        {u"C:\\Pkg\\DATA\\a\\two.txt", 2},
+        {u"C:\\Pkg\\two.txt", 2},
+        {u"C:\\Pkg\\data\\a\\b\\c\\two.txt", 4},
+        {u"D:\\Pkg\\data\\a\\two.txt", 0},
+        {u"\\\\?\\C:\\Pkg\\data\\a\\two.txt", 0},
+    };
+    for (const auto& c : cases) {
+        unsigned ends[FOLDER_ENDS_CAPACITY];
+        int count = FindFolderEnds(c.path, ends, FOLDER_ENDS_CAPACITY);
+        ASSERT_GT(count, 0);
+        EXPECT_EQ(c.shared, CountSharedFolders(held, heldEnds, (unsigned)heldCount, c.path, ends,
+                                               (unsigned)count))
+            << std::u16string(c.path).size();
+    }
+}

@@ -206,14 +206,14 @@ struct StationCase {
     std::string exitCode;  // the engine's
     long expected;
     std::string event;     // what Wine's event log shows instead of the box, or ""
+    std::string note = ""; // the box's note, beside it in the event
 };
 
 // Wine's event log writes each event's text on its debug channel, errors
 // as "err", warnings as "warn" and the rest as "trace".
 const StationCase STATION_CASES[] = {
-    {"engine_fails", "package", "", "3", 1,
-     "err:eventlog:ReportEventW L\"Setup is not successful\\r\\nThe engine run.exe ended with 3 "
-     "(0x00000003).\""},
+    {"engine_fails", "package", "", "3", 1, "err:eventlog:ReportEventW L\"Setup is not successful",
+     "The engine run.exe ended with 3 (0x00000003)."},
     {"engine_missing", "package", "", "missing", 1,
      "err:eventlog:ReportEventW L\"LastError(00000002)\""},
     {"arguments_too_long", "package", "+" + std::string(600, 'a'), "0", 1,
@@ -250,6 +250,8 @@ static void ExpectNoBoxAndAnEvent(const StationCase& c, bool quiet)
     // The text nobody could see goes to the event log instead.
     if (!c.event.empty()) {
         EXPECT_NE(std::string::npos, outcome.output.find(c.event)) << outcome.output;
+        // Wine 8 writes the event's text whole; Wine 10 line by line.
+        EXPECT_NE(std::string::npos, outcome.output.find(c.note)) << outcome.output;
     } else {
         EXPECT_EQ(std::string::npos, outcome.output.find("ReportEventW")) << outcome.output;
     }
@@ -274,12 +276,11 @@ INSTANTIATE_TEST_SUITE_P(Stations, HiddenStation, ::testing::ValuesIn(STATION_CA
 // log, and ends with the codes it would have ended with after the box; an
 // engine's 1618 passes on, so that a deployment tool tries again.
 const StationCase QUIET_CASES[] = {
-    {"engine_fails", "package", "", "1603", 1,
-     "err:eventlog:ReportEventW L\"Setup is not successful\\r\\nThe engine run.exe ended with "
-     "1603 (0x00000643).\""},
+    {"engine_fails", "package", "", "1603", 1, "err:eventlog:ReportEventW L\"Setup is not successful",
+     "The engine run.exe ended with 1603 (0x00000643)."},
     {"engine_busy", "package", "", "1618", 1618,
-     "err:eventlog:ReportEventW L\"Setup is not successful\\r\\nThe engine run.exe ended with "
-     "1618 (0x00000652).\""},
+     "err:eventlog:ReportEventW L\"Setup is not successful",
+     "The engine run.exe ended with 1618 (0x00000652)."},
     {"message", "setup.exe", "=Hello", "0", 0, "trace:eventlog:ReportEventW L\"Hello\""},
 };
 

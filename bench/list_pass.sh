@@ -1,0 +1,106 @@
+#!/bin/sh
+# What setup's pass over a long delete list costs, under Wine, against the
+# least that could do the same work and a peer users would pick instead:
+#   sh bench/list_pass.sh [runs] [sizes]
+# For each size (1,000 and 10,000 lines by default) it makes that many files
+# five folders deep, a hundred a folder, and deletes them: with a plain
+# DeleteFileW loop (the floor), through setup (the engine lists them), and
+# with an NSIS 3 program (amd64-unicode, a Delete each). Each figure is the
+# run with the long list less the same run with a one-line list, so that
+# process starts and setup's own work around the list drop out; the runs
+# take turns, and the medians and their ratios to the floor are printed.
+# Needs a build (tools/build.sh) and makensis; SETUP_UNDER_TEST names
+# another setup.exe to measure. Under Wine 10:
+#   sh tools/wine10.sh run sh bench/list_pass.sh
+set -eu
+cd "$(dirname "$0")/.."
+runs=${1:-3}
+sizes=${2:-"1000 10000"}
+PREFIX_NAME=listpass
+. tests/wine/own_prefix.sh
+B="$C/lp"
+mkdir -p "$B"
+helpers=build/windows-x64/tests/helpers
+cp "$helpers/launch.exe" "$helpers/engine.exe" "$helpers/delete_loop.exe" "$B/"
+
+# measure <request lines>: milliseconds until the program ended
+measure() {
+    printf '%s\n' "$@" | sed 's/\\/\\x5c/g' > "$B/request.txt"
+    wine "$B/launch.exe" 'C:\lp\request.txt' | tr -d '\r' | awk -F'\t' '$1 == "time" { print $2 }'
+}
+
+median() { echo "$@" | tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# make_files <name> <count>: the files under C:\lp\<name>\, and their list
+# in Windows paths, one a line, in C:\lp\<name>.txt
+make_files() {
+    rm -rf "${B:?}/$1"
+    python3 - "$B" "$1" "$2" <<'PY'
+import os, sys
+base, name, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+lines = []
+for i in range(count):
+    rel = f"data\\d1\\d2\\d3\\g{i // 100}\\file{i}.txt"
+    host = os.path.join(base, name, *rel.split("\\"))
+    os.makedirs(os.path.dirname(host), exist_ok=True)
+    open(host, "w").close()
+    lines.append(f"C:\\lp\\{name}\\{rel}")
+open(os.path.join(base, name + ".txt"), "w").write("\r\n".join(lines) + "\r\n")
+PY
+}
+
+# nsis_program <name>: an NSIS program that deletes every path of its list
+nsis_program() {
+    {
+        echo 'Unicode true'
+        echo 'Target amd64-unicode'
+        echo 'SilentInstall silent'
+        echo 'RequestExecutionLevel user'
+        echo "OutFile \"$B/$1.exe\""
+        echo 'Section'
+        sed 's/\r$//; s/^/Delete "/; s/$/"/' "$B/$1.txt"
+        echo 'SectionEnd'
+    } > "$B/$1.nsi"
+    makensis -V1 "$B/$1.nsi" >/dev/null
+}
+
+# one_pass <way> <name>: milliseconds for one way of deleting the files
+one_pass() {
+    case $1 in
+    loop) measure "app=C:\\lp\\delete_loop.exe" "cmdline=delete_loop.exe C:\\lp\\$2.txt" ;;
+    nsis) measure "app=C:\\lp\\$2.exe" "cmdline=$2.exe" ;;
+    setup)
+        package="$B/pkg$2/Apps/Tool"
+        rm -rf "$B/pkg$2" "$B/tmp$2"
+        mkdir -p "$package" "$B/tmp$2"
+        cp "${SETUP_UNDER_TEST:-build/dist/x64/setup.exe}" "$package/"
+        cp "$B/engine.exe" "$package/run.exe"
+        measure "app=C:\\lp\\pkg$2\\Apps\\Tool\\setup.exe" "cmdline=setup.exe" \
+            "env=TMP=C:\\lp\\tmp$2" "env=TEMP=C:\\lp\\tmp$2" "env=ENGINE_LIST_FROM=C:\\lp\\$2.txt" ;;
+    esac
+}
+
+for size in $sizes; do
+    make_files long "$size"
+    make_files short 1
+    nsis_program long
+    nsis_program short
+    loop="" setup="" nsis=""
+    i=0
+    while [ $i -lt "$runs" ]; do
+        i=$((i + 1))
+        for way in loop setup nsis; do
+            make_files long "$size"
+            long=$(one_pass $way long)
+            make_files short 1
+            short=$(one_pass $way short)
+            cost=$(echo "$long $short" | awk '{ printf "%.1f", $1 - $2 }')
+            eval "$way=\"\$$way $cost\""
+        done
+    done
+    l=$(median $loop) s=$(median $setup) n=$(median $nsis)
+    echo "$size lines, $runs runs each (the list pass alone, medians, milliseconds)"
+    echo "  plain DeleteFileW loop: $l    (runs:$loop)"
+    echo "  setup:                  $s    (runs:$setup)  ratio $(echo "$s $l" | awk '{ printf "%.2f", $1 / $2 }')"
+    echo "  NSIS program:           $n    (runs:$nsis)  ratio $(echo "$n $l" | awk '{ printf "%.2f", $1 / $2 }')"
+done
