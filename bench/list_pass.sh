@@ -9,7 +9,7 @@
 # run with the long list less the same run with a one-line list, so that
 # process starts and setup's own work around the list drop out; the runs
 # take turns, and the medians and their ratios to the floor are printed.
-# Needs a build (tools/build.sh) and makensis; SETUP_UNDER_TEST names
+# Needs a build (tools/build.sh), and makensis once; SETUP_UNDER_TEST names
 # another setup.exe to measure. Under Wine 10:
 #   sh tools/wine10.sh run sh bench/list_pass.sh
 set -eu
@@ -35,33 +35,36 @@ median() { echo "$@" | tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END 
 # in Windows paths, one a line, in C:\lp\<name>.txt
 make_files() {
     rm -rf "${B:?}/$1"
-    python3 - "$B" "$1" "$2" <<'PY'
-import os, sys
-base, name, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
-lines = []
-for i in range(count):
-    rel = f"data\\d1\\d2\\d3\\g{i // 100}\\file{i}.txt"
-    host = os.path.join(base, name, *rel.split("\\"))
-    os.makedirs(os.path.dirname(host), exist_ok=True)
-    open(host, "w").close()
-    lines.append(f"C:\\lp\\{name}\\{rel}")
-open(os.path.join(base, name + ".txt"), "w").write("\r\n".join(lines) + "\r\n")
-PY
+    awk -v n="$2" 'BEGIN { for (i = 0; i < n; ++i) printf "data/d1/d2/d3/g%d/file%d.txt\n", int(i / 100), i }' \
+        > "$B/$1.paths"
+    for g in $(awk -v n="$2" 'BEGIN { for (g = 0; g * 100 < n; ++g) print g }'); do
+        mkdir -p "$B/$1/data/d1/d2/d3/g$g"
+    done
+    while read -r path; do : > "$B/$1/$path"; done < "$B/$1.paths"
+    sed "s|^|C:\\\\lp\\\\$1\\\\|; s|/|\\\\|g; s|\$|\r|" "$B/$1.paths" > "$B/$1.txt"
 }
 
-# nsis_program <name>: an NSIS program that deletes every path of its list
+# nsis_program <name> <size>: an NSIS program that deletes every path of its
+# list, made once on this machine with makensis and kept in the build tree
+# (the paths are the same under every Wine), so that a Wine without
+# makensis beside it (the Wine 10 chroot) runs it too
 nsis_program() {
-    {
-        echo 'Unicode true'
-        echo 'Target amd64-unicode'
-        echo 'SilentInstall silent'
-        echo 'RequestExecutionLevel user'
-        echo "OutFile \"$B/$1.exe\""
-        echo 'Section'
-        sed 's/\r$//; s/^/Delete "/; s/$/"/' "$B/$1.txt"
-        echo 'SectionEnd'
-    } > "$B/$1.nsi"
-    makensis -V1 "$B/$1.nsi" >/dev/null
+    made="build/bench-nsis/$1-$2.exe"
+    if [ ! -f "$made" ] && command -v makensis >/dev/null; then
+        mkdir -p build/bench-nsis
+        {
+            echo 'Unicode true'
+            echo 'Target amd64-unicode'
+            echo 'SilentInstall silent'
+            echo 'RequestExecutionLevel user'
+            echo "OutFile \"$PWD/$made\""
+            echo 'Section'
+            sed 's/\r$//; s/^/Delete "/; s/$/"/' "$B/$1.txt"
+            echo 'SectionEnd'
+        } > "build/bench-nsis/$1-$2.nsi"
+        makensis -V1 "build/bench-nsis/$1-$2.nsi" >/dev/null
+    fi
+    [ -f "$made" ] && cp "$made" "$B/$1.exe"
 }
 
 # one_pass <way> <name>: milliseconds for one way of deleting the files
@@ -83,13 +86,16 @@ one_pass() {
 for size in $sizes; do
     make_files long "$size"
     make_files short 1
-    nsis_program long
-    nsis_program short
+    ways="loop setup nsis"
+    if ! nsis_program long "$size" || ! nsis_program short 1; then
+        echo "no NSIS programs for $size lines: run this once where makensis is" >&2
+        ways="loop setup"
+    fi
     loop="" setup="" nsis=""
     i=0
     while [ $i -lt "$runs" ]; do
         i=$((i + 1))
-        for way in loop setup nsis; do
+        for way in $ways; do
             make_files long "$size"
             long=$(one_pass $way long)
             make_files short 1
@@ -102,5 +108,6 @@ for size in $sizes; do
     echo "$size lines, $runs runs each (the list pass alone, medians, milliseconds)"
     echo "  plain DeleteFileW loop: $l    (runs:$loop)"
     echo "  setup:                  $s    (runs:$setup)  ratio $(echo "$s $l" | awk '{ printf "%.2f", $1 / $2 }')"
-    echo "  NSIS program:           $n    (runs:$nsis)  ratio $(echo "$n $l" | awk '{ printf "%.2f", $1 / $2 }')"
+    [ -n "$nsis" ] &&
+        echo "  NSIS program:           $n    (runs:$nsis)  ratio $(echo "$n $l" | awk '{ printf "%.2f", $1 / $2 }')"
 done

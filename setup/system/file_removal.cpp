@@ -40,6 +40,31 @@ static unsigned long long ReadFileNumber(HANDLE file)
     return number;
 }
 
+// What a delete needs of a file.
+struct DeleteFacts {
+    DWORD attributes;
+    DWORD links;
+    bool folder;
+    unsigned long long number;  // 0: not known
+};
+
+// Each in its own question: Wine answers these three at once faster than
+// it answers the one question that asks for all of them (it looks up the
+// file's name for that one).
+static bool ReadDeleteFacts(HANDLE file, DeleteFacts* facts)
+{
+    FILE_BASIC_INFO basic;
+    FILE_STANDARD_INFO standard;
+    if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)
+        || !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard))
+        return false;
+    facts->attributes = basic.FileAttributes;
+    facts->links = standard.NumberOfLinks;
+    facts->folder = standard.Directory || (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    facts->number = ReadFileNumber(file);
+    return true;
+}
+
 bool ReadFileId(HANDLE file, FileId* id)
 {
     FILE_ID_INFO full;
@@ -101,8 +126,11 @@ bool DeleteOpenFile(HANDLE file, DWORD attributes, DWORD links, Refusal* refusal
 {
     // Windows 10 1709 and later, on NTFS.
     ULONG flags = DISPOSE_WITH_NAME_AT_ONCE;
-    if (SetFileInformationByHandle(file, (FILE_INFO_BY_HANDLE_CLASS)DISPOSITION_EX, &flags,
-                                   sizeof flags))
+    refusal->nameGoesAtClose = SetFileInformationByHandle(
+                                   file, (FILE_INFO_BY_HANDLE_CLASS)DISPOSITION_EX, &flags,
+                                   sizeof flags)
+        != 0;
+    if (refusal->nameGoesAtClose)
         return true;
     // Packages copied from a disc carry the read-only mark on every file,
     // and the system refuses to delete a file that has it.
@@ -226,25 +254,23 @@ static RemovalResult DeleteOnce(const wchar_t* path, const FileId* kept, unsigne
         ReadRefusal(refusal);
         return ClassifyRefusedOpen(path, refusal, kept, keptCount);
     }
-    // What the delete needs, in the cheapest questions: the volume's serial
-    // is asked for only where the file's number matches a kept file's.
-    FILE_BASIC_INFO basic;
-    FILE_STANDARD_INFO standard;
+    // What the delete needs, in one question: the volume's serial is asked
+    // for only where the file's number matches a kept file's.
+    DeleteFacts facts;
     FileId id;
     RemovalResult result;
-    if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)
-        || !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) {
+    if (!ReadDeleteFacts(file, &facts)) {
         ReadRefusal(refusal);
         result = REMOVAL_FAILED;
-    } else if (standard.Directory || (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    } else if (facts.folder)
         result = REMOVAL_FOLDER;
-    else if (keptCount != 0 && MayBeOneOf(ReadFileNumber(file), kept, keptCount)
+    else if (keptCount != 0 && MayBeOneOf(facts.number, kept, keptCount)
              && ReadFileId(file, &id) && IsOneOf(&id, kept, keptCount))
         result = REMOVAL_KEPT;
     // The name may have been given to another file since it was looked up.
     else if (only != 0 && !(ReadFileId(file, &id) && IsSameFileId(&id, only)))
         result = REMOVAL_NOT_THE_FILE;
-    else if (DeleteOpenFile(file, basic.FileAttributes, standard.NumberOfLinks, refusal)) {
+    else if (DeleteOpenFile(file, facts.attributes, facts.links, refusal)) {
         // Some systems take the mark on a read-only medium and keep the
         // file; not all of them say the volume is read-only, but none
         // lets a file there be changed.
@@ -338,7 +364,7 @@ void DeleteFileUntil(const wchar_t* path, DWORD* waitLeft, const FileId* kept, u
     bool unchangeable = false;
     DWORD start = GetTickCount();
     for (;;) {
-        Refusal refusal = { 0, 0, false, false };
+        Refusal refusal = { 0, 0, false, false, false };
         RemovalResult result = marked ? REMOVAL_PENDING
                                       : DeleteOnce(path, kept, keptCount, only, &refusal);
         DWORD error = refusal.error;
@@ -350,7 +376,9 @@ void DeleteFileUntil(const wchar_t* path, DWORD* waitLeft, const FileId* kept, u
             marked = true;
             readOnlyVolume = readOnlyVolume || refusal.readOnlyVolume;
             unchangeable = unchangeable || refusal.unchangeable;
-            result = ReadMarkedName(path, &error);
+            // A name deleted at once needs no second look.
+            if (!refusal.nameGoesAtClose)
+                result = ReadMarkedName(path, &error);
             // A program that is still ending may refuse changes for a
             // moment too: an unchangeable file counts as kept only once
             // that moment has passed.
