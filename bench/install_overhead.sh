@@ -43,7 +43,8 @@ series() {
         cp build/dist/x64/setup.exe "$package/"
         cp "$C/b/engine.exe" "$package/run.exe"
         cp "$C/b/bare_launcher.exe" "$package/launcher.exe"
-        printf 'C:\\b\\%s%s\\Apps\\Tool\\run.exe\n' "$label" $i > "$C/b/list$label$i.txt"
+        printf 'C:\\b\\%s%s\\Apps\\Tool\\%s\n' "$label" $i run.exe "$label" $i launcher.exe \
+            > "$C/b/list$label$i.txt"
         set -- $(measure "app=C:\\b\\$label$i\\Apps\\Tool\\run.exe" "cmdline=run.exe --install " "env=$setting")
         direct="$direct $1"
         set -- $(measure "app=C:\\b\\$label$i\\Apps\\Tool\\launcher.exe" "cmdline=launcher.exe" "env=$setting")

@@ -338,10 +338,7 @@ static HANDLE OpenList(const wchar_t* listPath, DWORD* waitLeft, bool* linked)
         if (list != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION
             || *waitLeft == 0)
             return list;
-        DWORD before = GetTickCount();
-        Sleep(LIST_RETRY_STEP);
-        DWORD spent = GetTickCount() - before;
-        *waitLeft = spent >= *waitLeft ? 0 : *waitLeft - spent;
+        WaitOneStep(waitLeft, LIST_RETRY_STEP);
     }
 }
 

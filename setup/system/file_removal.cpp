@@ -347,11 +347,10 @@ static RemovalResult ReadMarkedName(const wchar_t* path, DWORD* error)
     return REMOVAL_PENDING;
 }
 
-// Waits one retry step, and takes the time it took from what is left.
-static void WaitOneStep(DWORD* waitLeft)
+void WaitOneStep(DWORD* waitLeft, DWORD step)
 {
     DWORD before = GetTickCount();
-    Sleep(RETRY_STEP);
+    Sleep(step);
     DWORD spent = GetTickCount() - before;
     *waitLeft = spent >= *waitLeft ? 0 : *waitLeft - spent;
 }
@@ -396,6 +395,6 @@ void DeleteFileUntil(const wchar_t* path, DWORD* waitLeft, const FileId* kept, u
         bool passing = result == REMOVAL_IN_USE || result == REMOVAL_PENDING;
         if (!passing || *waitLeft == 0)
             return;
-        WaitOneStep(waitLeft);
+        WaitOneStep(waitLeft, RETRY_STEP);
     }
 }

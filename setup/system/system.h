@@ -134,6 +134,8 @@ bool DeleteOpenFile(HANDLE file, DWORD attributes, DWORD links, Refusal* refusal
 // time each retry waits is taken from it, so that callers deleting many
 // files share one bound for waiting, and their own work counts against
 // none.
+// Waits one step, and takes the time it took from what is left to wait.
+void WaitOneStep(DWORD* waitLeft, DWORD step);
 void DeleteFileUntil(const wchar_t* path, DWORD* waitLeft, const FileId* kept, unsigned keptCount,
                      const FileId* only, RemovalOutcome* outcome);
 // "deleted: <path>", "not found: <path>", "not deleted, LastError(...)" and
