@@ -38,7 +38,7 @@ shot() {
     printf 'app=%s\ncmdline=%s\npress=0\ntimeout=8000\nenv=ENGINE_EXIT=%s\n' \
         "$program" "$cmdline" "$engine_exit" | sed 's/\\/\\x5c/g' > "$C/request.txt"
     wine explorer /desktop=shot,520x200 'C:\launch.exe' 'C:\request.txt' >/dev/null 2>&1 &
-    sleep 4
+    sleep 6
     import -window root -crop 520x200+0+0 +repage "$out/$picture.png"
     wineserver -k 2>/dev/null || true
     wineserver -w

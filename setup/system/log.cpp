@@ -8,9 +8,11 @@ static const unsigned LOG_BYTES_CAPACITY = 3 * LOG_LINE_CAPACITY;
 
 static const wchar_t LOG_VARIABLE[] = L"SETUP_LOG";
 // How long a line waits, in all, for the log another process writes to:
-// setup and its copy each write a line in well under a millisecond. A log
-// held longer is held by another program, and each line would wait for it.
-static const DWORD LOG_WAIT_BOUND = 30;
+// setup and its copy each write a line in well under a millisecond, and
+// even two setups that share a log on a busy machine take turns within
+// this. A log held longer is held by another program, and each line would
+// wait for it.
+static const DWORD LOG_WAIT_BOUND = 60;
 
 void PrepareLogName()
 {

@@ -33,7 +33,7 @@ static const ULONG OPEN_FILE_ONLY = 0x40;      // FILE_NON_DIRECTORY_FILE
 static const ULONG OPEN_DELETE_ON_CLOSE = 0x1000;
 static const ULONG OPEN_FOR_BACKUP = 0x4000;
 static const ULONG OPEN_THE_ENTRY_ITSELF = 0x200000;  // FILE_OPEN_REPARSE_POINT
-static const int FULL_FOLDER_ENTRY = 2;        // FileFullDirectoryInformation
+static const int BOTH_NAMES_ENTRY = 3;         // FileBothDirectoryInformation
 static const LONG STATUS_MISSING_FOLDER = (LONG)0xC000003A;  // "path not found"
 static const LONG STATUS_NAME_TAKEN = (LONG)0xC0000035;  // STATUS_OBJECT_NAME_COLLISION
 // STATUS_REPARSE_POINT_ENCOUNTERED: the error a refused link leaves.
@@ -43,7 +43,8 @@ static const LONG STATUS_LINK_ON_THE_WAY = (LONG)0xC000050B;
 static const DWORD FOLDER_LOOK = FILE_TRAVERSE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES;
 static const DWORD FOLDER_KEPT = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-// One entry of a folder listing; for a reparse point, EaSize holds its tag.
+// One entry of a folder listing, with its short name; for a reparse point,
+// EaSize holds its tag.
 struct FolderEntry {
     ULONG nextEntryOffset;
     ULONG fileIndex;
@@ -53,6 +54,8 @@ struct FolderEntry {
     ULONG attributes;
     ULONG nameLength;
     ULONG eaSizeOrTag;
+    CCHAR shortNameLength;
+    WCHAR shortName[12];
     WCHAR name[MAX_PATH];
 };
 
@@ -83,10 +86,61 @@ static LONG OpenRelative(const NtCalls* calls, HANDLE folder, UNICODE_STRING* na
     return judged;
 }
 
+// Whether a listed name is the one asked for: the same length and the same
+// letters, ASCII ones in either case.
+static bool IsSameEntryName(const WCHAR* listed, unsigned length, const UNICODE_STRING* name)
+{
+    if (length != name->Length)
+        return false;
+    for (unsigned i = 0; i < length / sizeof(WCHAR); ++i) {
+        WCHAR one = listed[i];
+        WCHAR other = name->Buffer[i];
+        if (one >= 'A' && one <= 'Z')
+            one = (WCHAR)(one - 'A' + 'a');
+        if (other >= 'A' && other <= 'Z')
+            other = (WCHAR)(other - 'A' + 'a');
+        if (one != other)
+            return false;
+    }
+    return true;
+}
+
+// Whether a listed entry is the one asked for, by its name or its short
+// name (a path may spell a folder in 8.3 form). Any other answer counts as
+// none.
+static bool IsEntryNamed(const FolderEntry* entry, const UNICODE_STRING* name)
+{
+    unsigned shortLength = (unsigned char)entry->shortNameLength;
+    return (entry->nameLength <= sizeof entry->name
+            && IsSameEntryName(entry->name, entry->nameLength, name))
+        || (shortLength <= sizeof entry->shortName
+            && IsSameEntryName(entry->shortName, shortLength, name));
+}
+
+// Reads a name's entry in the folder held. A handle takes the name it is
+// first asked to list as its filter for good, and the folder held may be
+// one the walk kept from an earlier path and asked already: the listing is
+// made on a handle of its own, opened anew on that very folder (by an
+// empty name relative to it).
+static bool ReadEntry(const NtCalls* calls, HANDLE above, UNICODE_STRING* name, FolderEntry* entry)
+{
+    UNICODE_STRING itself = { 0, 0, name->Buffer };
+    HANDLE listing;
+    if (OpenRelative(calls, above, &itself, FILE_LIST_DIRECTORY, FOLDER_KEPT, NATIVE_OPEN,
+                     OPEN_FOLDER | OPEN_FOR_BACKUP, &listing)
+        < 0)
+        return false;
+    IO_STATUS_BLOCK io;
+    bool found = calls->query(listing, 0, 0, 0, &io, entry, sizeof *entry, BOTH_NAMES_ENTRY, TRUE,
+                              name, TRUE)
+            >= 0
+        && IsEntryNamed(entry, name);
+    CloseHandle(listing);
+    return found;
+}
+
 // Opens the next folder of the walk below the one held, and judges it by
-// its handle and by its entry in the folder held. A handle takes the name
-// it is first asked to list as its filter for good: each folder is asked
-// once, for the one name the walk goes on with.
+// its handle and by its entry in the folder held.
 static LONG OpenFolder(const NtCalls* calls, HANDLE above, UNICODE_STRING* name, HANDLE* folder,
                        bool* linked)
 {
@@ -96,14 +150,12 @@ static LONG OpenFolder(const NtCalls* calls, HANDLE above, UNICODE_STRING* name,
         return status;
     FILE_ATTRIBUTE_TAG_INFO own;
     FolderEntry entry;
-    IO_STATUS_BLOCK io;
     WalkedFolder facts;
     facts.handleRead = GetFileInformationByHandleEx(*folder, FileAttributeTagInfo, &own,
                                                     sizeof own) != 0;
     facts.attributes = own.FileAttributes;
     facts.tag = own.ReparseTag;
-    facts.entryFound = calls->query(above, 0, 0, 0, &io, &entry, sizeof entry,
-                                    FULL_FOLDER_ENTRY, TRUE, name, TRUE) >= 0;
+    facts.entryFound = ReadEntry(calls, above, name, &entry);
     facts.entryAttributes = entry.attributes;
     facts.entryTag = entry.eaSizeOrTag;
     *linked = IsLinkOnTheWay(&facts);
