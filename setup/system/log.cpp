@@ -52,6 +52,21 @@ static LogFileVerdict JudgeOpenLog(HANDLE file)
                         known ? info.nNumberOfLinks : 2, GetFileType(file) == FILE_TYPE_DISK);
 }
 
+static const unsigned LOG_OFF_TEXT_CAPACITY = PATH_CAPACITY + 100;
+
+// Turns the log off for the rest of the run, after one event-log entry that
+// says why and names the log.
+static HANDLE TurnLogOff(const wchar_t* why, const wchar_t* path)
+{
+    wchar_t text[LOG_OFF_TEXT_CAPACITY];
+    CopyText(text, LOG_OFF_TEXT_CAPACITY, why);
+    AppendText(text, LOG_OFF_TEXT_CAPACITY, L": ");
+    AppendText(text, LOG_OFF_TEXT_CAPACITY, path);
+    ReportToEventLog(text, EVENTLOG_WARNING_TYPE);
+    SetEnvironmentVariableW(LOG_VARIABLE, 0);
+    return INVALID_HANDLE_VALUE;
+}
+
 // Opens the log for appending, or refuses it. A refused log is turned off
 // for the rest of the run, after one event-log entry.
 static HANDLE OpenLog(const wchar_t* path)
@@ -74,32 +89,26 @@ static HANDLE OpenLog(const wchar_t* path)
            && GetTickCount() - start < LOG_WAIT_BOUND)
         Sleep(1);
     if (!linked) {
-        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION)
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_SHARING_VIOLATION)
             return file;
         // Held past the bound: the rest of the run writes no log, rather
         // than wait at every line.
-        SetEnvironmentVariableW(LOG_VARIABLE, 0);
-        wchar_t text[PATH_CAPACITY + 100] = L"setup's log is held by another program; "
-                                            L"setup writes no log for the rest of its run: ";
-        AppendText(text, PATH_CAPACITY + 100, path);
-        ReportToEventLog(text, EVENTLOG_WARNING_TYPE);
-        return INVALID_HANDLE_VALUE;
+        if (file == INVALID_HANDLE_VALUE)
+            return TurnLogOff(L"setup's log is held by another program; setup writes no log for "
+                              L"the rest of its run",
+                              path);
         LogFileVerdict verdict = JudgeOpenLog(file);
         if (verdict == LOG_FILE_USABLE)
             return file;
         CloseHandle(file);
         refusal = NameLogRefusal(verdict);
     }
-    wchar_t text[PATH_CAPACITY + 100] = L"setup's log is refused, setup being elevated or SYSTEM: ";
+    wchar_t text[LOG_OFF_TEXT_CAPACITY] = L"setup's log is refused, setup being elevated or SYSTEM: ";
     unsigned length = TextLength(text);
     while (*refusal != 0)
         text[length++] = (wchar_t)*refusal++;
     text[length] = 0;
-    AppendText(text, PATH_CAPACITY + 100, L": ");
-    AppendText(text, PATH_CAPACITY + 100, path);
-    ReportToEventLog(text, EVENTLOG_WARNING_TYPE);
-    SetEnvironmentVariableW(LOG_VARIABLE, 0);
-    return INVALID_HANDLE_VALUE;
+    return TurnLogOff(text, path);
 }
 
 // Nothing is kept open between events, and a log that cannot be opened or

@@ -1050,3 +1050,34 @@ TEST(DeleteList, A64BitEnginesSystem32IsNotMapped)
     fs::remove(native);
     fs::remove(wow);
 }
+
+// An elevated setup writes its log only into a plain file with one name: a
+// log named as a second name of another file (a hard link someone made)
+// keeps that file's bytes, and the event log says why. A plain setup (Wine
+// 10) writes where its user may, and the file gets its lines.
+TEST(Log, AnElevatedSetupRefusesALogWithASecondName)
+{
+    Package package = MakePackage("log_hard_link");
+    fs::path precious = HostPath(package.root + "\\precious.txt");
+    WriteFile(precious, "precious bytes");
+    std::string log = package.root + "\\setup.log";
+    fs::create_hard_link(precious, HostPath(log));
+    // Whether setup runs elevated, from a log of its own that may be written.
+    Package probe = MakePackage("log_hard_link_probe");
+    Launch first = StartSetup(probe, "");
+    first.env.push_back({"SETUP_LOG", probe.root + "\\setup.log"});
+    GiveEngineList(first, probe, probe.folder + "\\run.exe\n");
+    RunProgram(first);
+    bool elevated = LogHas(probe.root + "\\setup.log", "] redirection trust ");
+    Launch launch = StartSetup(package, "");
+    launch.env.push_back({"SETUP_LOG", log});
+    launch.wineDebug = "+eventlog";
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ(elevated, ReadFile(precious) == "precious bytes") << ReadFile(precious);
+    EXPECT_EQ(elevated, outcome.output.find("setup's log is refused, setup being elevated or "
+                                            "SYSTEM: it has a second name")
+                            != std::string::npos)
+        << outcome.output.substr(0, 3000);
+}
