@@ -18,6 +18,19 @@ unsigned TextLength(const Unit* text)
     return length;
 }
 
+bool IsSameText(const Unit* one, const Unit* other)
+{
+    unsigned i = 0;
+    for (; one[i] != 0 && one[i] == other[i]; ++i)
+        ;
+    return one[i] == other[i];
+}
+
+Unit LowerAscii(Unit unit)
+{
+    return unit >= 'A' && unit <= 'Z' ? (Unit)(unit - 'A' + 'a') : unit;
+}
+
 bool CopyText(Unit* buffer, unsigned capacity, const Unit* text)
 {
     if (capacity == 0)

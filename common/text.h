@@ -20,6 +20,12 @@ bool IsLowSurrogate(Unit unit);
 
 unsigned TextLength(const Unit* text);
 
+// True when both texts are the same, unit for unit.
+bool IsSameText(const Unit* one, const Unit* other);
+// An ASCII capital as its small letter; every other unit as it is. Names
+// the system compares without case compare so at least for ASCII.
+Unit LowerAscii(Unit unit);
+
 // Copies or appends a whole text. When it does not fit, the buffer keeps what
 // it held before the call and the answer is false: callers refuse such text
 // rather than pass on a cut path or command line.

@@ -210,11 +210,6 @@ bool IsRelativeListPath(const Unit* path)
     return path[0] != 0 && path[0] != '\\' && path[0] != '/' && path[1] != ':';
 }
 
-static Unit Lower(Unit letter)
-{
-    return letter >= 'A' && letter <= 'Z' ? (Unit)(letter - 'A' + 'a') : letter;
-}
-
 EngineView ChooseEngineView(bool setupIs64Bit, bool setupUnderWow64, bool engineUnderWow64)
 {
     if (engineUnderWow64)
@@ -228,7 +223,7 @@ static unsigned MatchStart(const Unit* text, const Unit* start)
 {
     unsigned i = 0;
     for (; start[i] != 0; ++i)
-        if (Lower(text[i]) != Lower(start[i]))
+        if (LowerAscii(text[i]) != LowerAscii(start[i]))
             return 0;
     return i;
 }
@@ -267,18 +262,15 @@ bool IsInsideFolder(const Unit* path, const Unit* folder)
 {
     unsigned i = 0;
     for (; folder[i] != 0; ++i)
-        if (Lower(path[i]) != Lower(folder[i]))
+        if (LowerAscii(path[i]) != LowerAscii(folder[i]))
             return false;
     return i > 0 && folder[i - 1] == '\\' && path[i] != 0;
 }
 
 bool IsSideListName(const Unit* name)
 {
-    unsigned at = 0;
-    for (; DELETE_LIST_NAME[at] != 0; ++at)
-        if (Lower(name[at]) != Lower(DELETE_LIST_NAME[at]))
-            return false;
-    if (name[at++] != '.' || name[at] == 0)
+    unsigned at = MatchStart(name, DELETE_LIST_NAME);
+    if (at == 0 || name[at++] != '.' || name[at] == 0)
         return false;
     for (; name[at] != 0; ++at)
         if (name[at] < '0' || name[at] > '9')
@@ -300,14 +292,6 @@ bool ResolveEngineLine(const Unit* named, const Unit* folder, EngineView view, c
         return false;
     *insideFolder = IsInsideFolder(path, folder);
     return view != ENGINE_VIEW_32_BIT || MapForThirtyTwoBitEngine(path, PATH_CAPACITY, windows);
-}
-
-static bool IsSameText(const Unit* one, const Unit* other)
-{
-    unsigned i = 0;
-    for (; one[i] != 0 && one[i] == other[i]; ++i)
-        ;
-    return one[i] == other[i];
 }
 
 unsigned ComposeListFolderViews(const Unit folders[][PATH_CAPACITY], unsigned count,

@@ -175,10 +175,7 @@ static bool IsOnReadOnlyVolumeOf(const wchar_t* path, HANDLE file)
     if (length == 0 || length >= PATH_CAPACITY || FindFolderEnds(root, ends, FOLDER_ENDS_CAPACITY) < 1)
         return IsOnReadOnlyVolume(file);
     root[ends[0] + 1] = 0;
-    unsigned i = 0;
-    for (; root[i] != 0 && root[i] == answeredRoot[i]; ++i)
-        ;
-    if (root[i] == 0 && answeredRoot[i] == 0 && i != 0)
+    if (answeredRoot[0] != 0 && IsSameText(root, answeredRoot))
         return answeredReadOnly;
     answeredReadOnly = IsOnReadOnlyVolume(file);
     CopyText(answeredRoot, PATH_CAPACITY, root);

@@ -92,16 +92,9 @@ static bool IsSameEntryName(const WCHAR* listed, unsigned length, const UNICODE_
 {
     if (length != name->Length)
         return false;
-    for (unsigned i = 0; i < length / sizeof(WCHAR); ++i) {
-        WCHAR one = listed[i];
-        WCHAR other = name->Buffer[i];
-        if (one >= 'A' && one <= 'Z')
-            one = (WCHAR)(one - 'A' + 'a');
-        if (other >= 'A' && other <= 'Z')
-            other = (WCHAR)(other - 'A' + 'a');
-        if (one != other)
+    for (unsigned i = 0; i < length / sizeof(WCHAR); ++i)
+        if (LowerAscii(listed[i]) != LowerAscii(name->Buffer[i]))
             return false;
-    }
     return true;
 }
 

@@ -66,3 +66,14 @@ TEST(FindLastBackslash, FindsTheLastOrNone)
 }
 
 }  // namespace
+
+TEST(Text, SameTextAndAsciiCase)
+{
+    EXPECT_TRUE(IsSameText(u"C:\\", u"C:\\"));
+    EXPECT_FALSE(IsSameText(u"C:\\", u"c:\\"));
+    EXPECT_FALSE(IsSameText(u"C:\\", u"C:\\a"));
+    EXPECT_TRUE(IsSameText(u"", u""));
+    EXPECT_EQ(u'a', LowerAscii(u'A'));
+    EXPECT_EQ(u'z', LowerAscii(u'z'));
+    EXPECT_EQ(u'\u00c4', LowerAscii(u'\u00c4'));  // only ASCII folds
+}
