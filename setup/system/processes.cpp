@@ -44,27 +44,19 @@ void CloseProcessHandles(PROCESS_INFORMATION* process)
     CloseHandle(process->hProcess);
 }
 
-// Room for the process numbers of a job: a few, for the check below.
-static const unsigned JOB_PROCESS_CAPACITY = 16;
-
 // Windows answers a query without a job handle for the job the calling
 // process is in. Wine answers it with zeros, as if for a job without
-// limits: the answer counts only where the job's list of processes, asked
-// the same way, names this process.
+// limits: the answer counts only where the job's accounting, asked the
+// same way, has at least this process active in it.
 static bool ReadOwnJobLimits(DWORD* limitFlags)
 {
-    struct {
-        JOBOBJECT_BASIC_PROCESS_ID_LIST list;
-        ULONG_PTR more[JOB_PROCESS_CAPACITY];
-    } ids;
-    ZeroMemory(&ids, sizeof ids);
-    QueryInformationJobObject(0, JobObjectBasicProcessIdList, &ids, sizeof ids, 0);
-    bool named = false;
-    for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList && i <= JOB_PROCESS_CAPACITY; ++i)
-        named = named || ids.list.ProcessIdList[i] == GetCurrentProcessId();
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
+    ZeroMemory(&accounting, sizeof accounting);
     ZeroMemory(&limits, sizeof limits);
-    if (!named
+    if (!QueryInformationJobObject(0, JobObjectBasicAccountingInformation, &accounting,
+                                   sizeof accounting, 0)
+        || accounting.ActiveProcesses == 0
         || !QueryInformationJobObject(0, JobObjectExtendedLimitInformation, &limits,
                                       sizeof limits, 0))
         return false;
