@@ -48,7 +48,13 @@ public:
         std::string prefix = PREFIX_DIR;
         ASSERT_EQ(0, Shell("rm -rf '" + prefix + "' && mkdir -p \"$(dirname '" + prefix
                            + "')\" && cp -a '" PREFIX_TEMPLATE "' '" + prefix + "'"));
-        ASSERT_EQ(0, Shell("wineserver -p && wine cmd /c exit"));
+        // A heavily loaded Wine now and then fails its first start with an
+        // internal error ("ShellExecuteEx failed"): the warm-up is tried
+        // again, as the launcher tries its starts again.
+        int warmed = -1;
+        for (int attempt = 0; attempt < 3 && warmed != 0; ++attempt)
+            warmed = Shell("wineserver -p && wine cmd /c exit");
+        ASSERT_EQ(0, warmed);
         fs::path bench = HostPath(benchFolder);
         fs::create_directories(bench);
         for (const char* program : {"setup.exe", "Kestrowind.exe", "setup_short_wait.exe",
