@@ -7,12 +7,21 @@
 static const unsigned LOG_BYTES_CAPACITY = 3 * LOG_LINE_CAPACITY;
 
 static const wchar_t LOG_VARIABLE[] = L"SETUP_LOG";
-// How long a line waits, in all, for the log another process writes to:
-// setup and its copy each write a line in well under a millisecond, and
-// even two setups that share a log on a busy machine take turns within
-// this. A log held longer is held by another program, and each line would
-// wait for it.
+// How long a line waits for a log that another process holds and nobody
+// writes to: setup and its copy each write a line in well under a
+// millisecond. A log held longer without growing is held by another
+// program, and each line would wait for it.
 static const DWORD LOG_WAIT_BOUND = 60;
+// How long a line waits, in all, while other setups keep writing to the log.
+static const DWORD LOG_WRITERS_BOUND = 1000;
+
+// The log's size as its folder lists it, without opening it; 0 when it
+// cannot be read.
+static DWORD ReadLogSize(const wchar_t* path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    return GetFileAttributesExW(path, GetFileExInfoStandard, &data) ? data.nFileSizeLow : 0;
+}
 
 void PrepareLogName()
 {
@@ -80,14 +89,28 @@ static HANDLE OpenLog(const wchar_t* path)
     bool linked;
     HANDLE file;
     // A Windows sleep lasts a timer tick, about 15.6 ms: the wait counts
-    // time, not sleeps.
-    DWORD start = GetTickCount();
+    // time, not sleeps. A log that grows meanwhile is another setup's at
+    // work, which lets go within a line: its silence is what counts, within
+    // an overall bound.
+    DWORD first = GetTickCount();
+    DWORD silentSince = first;
+    DWORD size = ReadLogSize(path);
     while ((file = OpenPath(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
                             OPEN_ALWAYS, 0, &linked))
                == INVALID_HANDLE_VALUE
-           && GetLastError() == ERROR_SHARING_VIOLATION
-           && GetTickCount() - start < LOG_WAIT_BOUND)
+           && GetLastError() == ERROR_SHARING_VIOLATION) {
+        DWORD now = ReadLogSize(path);
+        if (now != size) {
+            size = now;
+            silentSince = GetTickCount();
+        }
+        if (GetTickCount() - silentSince >= LOG_WAIT_BOUND
+            || GetTickCount() - first >= LOG_WRITERS_BOUND) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            break;
+        }
         Sleep(1);
+    }
     if (!linked) {
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_SHARING_VIOLATION)
             return file;
