@@ -96,7 +96,8 @@ set(SETUP_SOURCES
   setup/removal/folder_paths.cpp setup/list/list_lock.cpp setup/system/account.cpp
   setup/system/file_identity.cpp setup/system/path_walk.cpp
   setup/system/system_rules.cpp setup/removal/handoff_lines.cpp
-  setup/list/lock_rules.cpp setup/list/outer_lists.cpp setup/removal/restart_removal.cpp)
+  setup/list/lock_rules.cpp setup/list/outer_lists.cpp setup/removal/closing_job.cpp
+  setup/system/file_writers.cpp)
 add_program(setup setup/system "kernel32;advapi32" ${SETUP_SOURCES})
 # One translation unit: the compiler sees every routine at once and inlines
 # or drops across files what a file-by-file build must keep callable. The

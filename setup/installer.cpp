@@ -106,20 +106,51 @@ static bool StartElevated(const wchar_t* folder, const wchar_t* enginePath, cons
     return true;
 }
 
+// The system's start of a program waits, with no bound, for anyone who
+// holds an oplock on its file to let go, and any user who can read the
+// package may hold one on the engine. A privileged setup first opens the
+// engine through the walk, which answers at once, and keeps that handle
+// while the system starts it: no new oplock that would hold the start up
+// is granted on a file someone else has open. 0 when there is nothing to
+// keep; the system's error when the engine is held so.
+static DWORD HoldEngineForStart(const wchar_t* enginePath, HANDLE* held)
+{
+    *held = 0;
+    if (ReadAccountKind() == ACCOUNT_PLAIN)
+        return 0;
+    bool linked;
+    HANDLE engine = OpenPath(enginePath, FILE_READ_DATA,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                             0, &linked);
+    if (engine != INVALID_HANDLE_VALUE)
+        *held = engine;
+    else if (GetLastError() == ERROR_SHARING_VIOLATION)
+        return ERROR_SHARING_VIOLATION;
+    // Anything else the start itself meets and reports.
+    return 0;
+}
+
 // Returns 0, or the system's error code of the start that failed.
 static DWORD StartEngine(const wchar_t* folder, const wchar_t* enginePath, wchar_t* command,
                          HANDLE* engine, bool* elevated)
 {
     Log("engine command line", command);
     Log("engine folder", folder);
+    HANDLE held;
+    DWORD heldError = HoldEngineForStart(enginePath, &held);
+    if (heldError != 0)
+        return heldError;
     PROCESS_INFORMATION started;
-    if (StartProcess(enginePath, command, 0, &started)) {
+    bool direct = StartProcess(enginePath, command, 0, &started);
+    DWORD error = ReadFailure(direct, GetLastError());
+    if (held != 0)
+        CloseHandle(held);
+    if (direct) {
         Log("engine started", L"directly");
         CloseHandle(started.hThread);
         *engine = started.hProcess;
         return 0;
     }
-    DWORD error = ReadFailure(false, GetLastError());
     // Where nobody can answer the prompt, the refusal stands.
     Presence here;
     ReadPresence(&here);
@@ -137,8 +168,9 @@ struct EngineRun {
     HANDLE engine;    // the engine's process, once started
     HANDLE armed;     // arms the removal copy; 0 when no copy runs
     DWORD exitCode;
+    FileId program;   // setup's own file, as it was before the engine started
     bool elevated;    // started through the consent prompt
-    bool copyKeptInJob;  // the caller's job refused to let the copy leave it
+    CopyPlace copy;   // where the removal copy runs, and whether it may leave the caller's job
 };
 
 // Runs the engine to its end, and starts the removal copy meanwhile.
@@ -153,7 +185,7 @@ static DWORD RunEngine(const wchar_t* programPath, const wchar_t* folder, const 
         return error;
     }
     // Made only now, so that the engine inherits nothing meant for the copy.
-    run->armed = StartRemovalCopy(programPath, run->engine, run->lock, &run->copyKeptInJob);
+    run->armed = StartRemovalCopy(programPath, run->engine, run->lock, &run->copy);
     WaitForSingleObject(run->engine, INFINITE);
     bool read = GetExitCodeProcess(run->engine, &run->exitCode) != 0;
     error = ReadFailure(read, GetLastError());
@@ -180,16 +212,19 @@ static DWORD RunInTurn(const wchar_t* programPath, const wchar_t* folder,
     }
     bool nested = taken == LIST_LOCK_NESTED;
     SideLists side;
-    if (nested)
+    ListPlaces passes = lists;
+    if (nested) {
         SetAsideOuterLists(&lists, &side);
+        LeaveOutStuckFolders(&lists, &side, &passes);
+    }
     StaleLists stale;
-    RemoveStaleDeleteLists(&lists, taken == LIST_LOCK_TAKEN, &stale);
+    RemoveStaleDeleteLists(&passes, taken == LIST_LOCK_TAKEN, &stale);
     // The engine, the consent prompt and the copy start in setup's own view.
     LeaveNativeView(&view);
     DWORD error = RunEngine(programPath, folder, enginePath, command, run);
     EnterNativeView(&view);
     if (error == 0 && IsEngineSuccess(run->exitCode))
-        ProcessDeleteLists(programPath, &lists, &stale, run->elevated, run->engine);
+        ProcessDeleteLists(programPath, &passes, &stale, run->elevated, run->engine);
     if (run->engine != 0)
         CloseHandle(run->engine);
     if (nested)
@@ -213,7 +248,11 @@ int RunInstaller(const wchar_t* tail)
         : ERROR_FILENAME_EXCED_RANGE;
     // An unarmed copy ends with setup and removes nothing: the failures
     // below leave it so.
-    EngineRun run = { 0, 0, 0, 0, false, false };
+    EngineRun run;
+    ZeroMemory(&run, sizeof run);
+    // Unknown, it matches nothing: setup then never moves a file.
+    if (error == 0)
+        IdentifyPath(programPath, &run.program);
     if (error == 0)
         error = RunInTurn(programPath, folder, enginePath, command, &run);
     if (error == ERROR_INSTALL_ALREADY_RUNNING)
@@ -223,7 +262,7 @@ int RunInstaller(const wchar_t* tail)
     if (!IsEngineSuccess(run.exitCode))
         return ReportEngineFailure(run.exitCode);
     ArmRemovalCopy(run.armed);
-    ProvideForClosingJob(programPath, run.copyKeptInJob);
+    LeaveThePackage(programPath, &run.program, &run.copy);
     // A deployment tool reads a restart code as success with a restart.
     if (run.exitCode == REBOOT_REQUIRED)
         LogNumber("installed, a restart is needed; setup ends with", (int)run.exitCode);

@@ -2,6 +2,7 @@
 // and the removal copy it starts and arms.
 #pragma once
 #include <windows.h>
+#include "removal/removal.h"
 
 int SetupMain(HINSTANCE instance, HINSTANCE previous, wchar_t* tail, int showCommand);
 void OpenWithShell(const wchar_t* target);
@@ -12,8 +13,9 @@ int RunInstaller(const wchar_t* tail);
 // has ended, so that a setup killed meanwhile keeps others from the list
 // the engine has yet to write. Returns the event that arms it, or 0 when no
 // copy runs.
-// keptInJob says that the caller's job refused to let the copy leave it.
-HANDLE StartRemovalCopy(const wchar_t* programPath, HANDLE engine, HANDLE lock, bool* keptInJob);
+// copy says where it was made, and whether the caller's job refused to let
+// it leave.
+HANDLE StartRemovalCopy(const wchar_t* programPath, HANDLE engine, HANDLE lock, CopyPlace* copy);
 // Lets the copy remove setup and its folders once setup has ended: called
 // only after a successful run, just before setup ends. A setup that ends
 // any other way, killed even, leaves its copy unarmed, and the copy then

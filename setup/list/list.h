@@ -59,8 +59,14 @@ void ReleaseListLock(HANDLE lock);
 struct SideLists {
     FileId ids[LIST_FOLDERS_CAPACITY];
     bool set[LIST_FOLDERS_CAPACITY];
+    bool stuck[LIST_FOLDERS_CAPACITY];  // an outer list there could not be set aside
 };
 void SetAsideOuterLists(const ListPlaces* places, SideLists* side);
+// The folders this nested setup's stale pass and list pass may read: those
+// whose outer list, if any, was set aside. Where it is stuck at the list's
+// name, this setup would take the outer engine's list for its own engine's
+// and delete it with the outer package's files still in place.
+void LeaveOutStuckFolders(const ListPlaces* places, const SideLists* side, ListPlaces* passes);
 void PutBackOuterLists(const ListPlaces* places, const SideLists* side);
 // Removes lists left before the engine starts, and an empty folder at the
 // list's name. A setup that holds the lock (ownsLock) also removes the side

@@ -72,13 +72,18 @@ static unsigned ReadAncestry(ProcessStamp* chain)
     return count;
 }
 
+// The rights the holder's handle has: every build since the record named
+// the handle makes its lock with them.
+static const DWORD LOCK_ACCESS = GENERIC_READ | GENERIC_WRITE | DELETE;
+static const DWORD LOCK_RIGHTS = FILE_READ_DATA | FILE_WRITE_DATA | DELETE;
+
 // Made new, never opened: a file someone put at the lock's name, a hard
 // link to another file among them, is never truncated nor written.
 static HANDLE CreateLock(const wchar_t* lockPath)
 {
     bool linked;
-    return OpenPath(lockPath, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, CREATE_NEW,
-                    FILE_FLAG_DELETE_ON_CLOSE, &linked);
+    return OpenPath(lockPath, LOCK_ACCESS, FILE_SHARE_READ, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE,
+                    &linked);
 }
 
 // Writes who holds the lock: a setup that finds it taken tells from it
@@ -90,6 +95,7 @@ static void WriteHolder(HANDLE lock, const FileId* program)
     LockRecord record;
     record.program = *program;
     record.handle = (unsigned long long)(ULONG_PTR)lock;
+    record.handleKnown = true;
     unsigned char bytes[LOCK_RECORD_SIZE];
     DWORD written;
     if (StampProcess(THIS_PROCESS, &record.holder)) {
@@ -106,12 +112,13 @@ struct FoundLock {
     BY_HANDLE_FILE_INFORMATION file;
     HANDLE leftover;  // open for deleting when nobody holds the file, else 0
     bool vanishing;   // it could not be opened at all
+    UnopenedLock unopened;  // why, then
 };
 
-// Reads the record from the handle's start.
+// Reads the record from the handle's start, of whichever build.
 static bool ReadRecord(HANDLE lock, LockRecord* record)
 {
-    unsigned char bytes[LOCK_RECORD_SIZE + 1];
+    unsigned char bytes[LOCK_READ_CAPACITY];
     DWORD count = 0;
     OVERLAPPED start;
     ZeroMemory(&start, sizeof start);
@@ -138,7 +145,11 @@ static void FindLock(const wchar_t* lockPath, const FileId* program, FoundLock* 
         lock = OpenPath(lockPath, look, sharing, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                         &linked);
     if (lock == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
         found->vanishing = true;
+        found->unopened = error == ERROR_SHARING_VIOLATION ? UNOPENED_SHARING
+            : error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? UNOPENED_GONE
+                                                                              : UNOPENED_REFUSED;
         return;
     }
     found->facts.trusted = JudgeOpenList(lock, 0, &found->file, &found->id) == LIST_TRUSTED
@@ -200,29 +211,85 @@ static void LogHolder(const char* event, const ProcessStamp* holder)
     Log(event, text);
 }
 
+// NtQueryObject's answer about a handle: what it grants, and what kind of
+// object it leads to. Neither question reaches the object itself.
+struct ObjectBasics {
+    ULONG attributes;
+    ACCESS_MASK granted;
+    ULONG counts[10];
+    LARGE_INTEGER created;
+};
+struct ObjectKind {
+    USHORT length;
+    USHORT capacity;
+    const wchar_t* name;
+    ULONG rest[24];
+    wchar_t room[32];
+};
+typedef LONG (WINAPI* QueryObjectCall)(HANDLE, int, void*, ULONG, ULONG*);
+static const int OBJECT_BASICS = 0;  // ObjectBasicInformation
+static const int OBJECT_KIND = 2;    // ObjectTypeInformation
+
+// Whether a handle taken from another process may be the holder's handle
+// to a lock: a file object, granted what every lock is made with. Asked
+// without any I/O on it: a handle to a pipe that someone reads from
+// synchronously would hold every question on it until the read ends, and
+// a pipe is a file object too, but none is opened for deleting.
+static bool MayBeLockHandle(HANDLE handle)
+{
+    QueryObjectCall query = (QueryObjectCall)FindLoadedCall(L"ntdll.dll", "NtQueryObject");
+    ObjectBasics basics;
+    ObjectKind kind;
+    if (query == 0 || query(handle, OBJECT_BASICS, &basics, sizeof basics, 0) < 0
+        || (basics.granted & LOCK_RIGHTS) != LOCK_RIGHTS
+        || query(handle, OBJECT_KIND, &kind, sizeof kind, 0) < 0)
+        return false;
+    const wchar_t file[] = L"File";
+    if (kind.name == 0 || kind.length != 4 * sizeof(wchar_t))
+        return false;
+    for (unsigned i = 0; i < 4; ++i)
+        if (kind.name[i] != file[i])
+            return false;
+    return true;
+}
+
 // A setup started by the holder takes a handle of its own to the very lock
 // the holder holds, and lends it to its copy: the lock then stays taken
 // while this setup's engine runs, even past the end of the setups that
 // started it. The handle comes from the holder's process, checked to be
 // the one the record names, and is used only if it leads to the lock's
-// file as found. 0 when any of that cannot be had.
+// file as found. 0 when any of that cannot be had; the log says which.
 static HANDLE ShareHoldersLock(const FoundLock* found)
 {
+    if (!found->record.handleKnown) {
+        Log("delete list lock not shared: its holder is of an earlier build, which names no "
+            "handle",
+            0);
+        return 0;
+    }
     HANDLE holder = OpenProcess(PROCESS_DUP_HANDLE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
                                 found->record.holder.process);
-    if (holder == 0)
+    if (holder == 0) {
+        Log("delete list lock not shared: the holder's handle cannot be had", 0);
         return 0;
+    }
     ProcessStamp stamp;
     HANDLE shared = 0;
     if (StampProcess(holder, &stamp) && stamp.created == found->record.holder.created)
         DuplicateHandle(holder, (HANDLE)(ULONG_PTR)found->record.handle, THIS_PROCESS, &shared, 0,
                         FALSE, DUPLICATE_SAME_ACCESS);
     CloseHandle(holder);
-    FileId id;
-    if (shared != 0 && (!ReadFileId(shared, &id) || !IsSameFileId(&id, &found->id))) {
-        CloseHandle(shared);
-        shared = 0;
+    if (shared == 0) {
+        Log("delete list lock not shared: the holder's handle cannot be had", 0);
+        return 0;
     }
+    FileId id;
+    if (!MayBeLockHandle(shared) || !ReadFileId(shared, &id) || !IsSameFileId(&id, &found->id)) {
+        CloseHandle(shared);
+        Log("delete list lock not shared: the handle its record names leads elsewhere", 0);
+        return 0;
+    }
+    Log("delete list lock shared for this setup's engine", 0);
     return shared;
 }
 
@@ -241,9 +308,6 @@ static bool FollowLock(const wchar_t* lockPath, FoundLock* found, bool* waitLogg
     case LOCK_NESTED:
         LogHolder("delete list lock held by a setup that started this one", &found->record.holder);
         *lock = ShareHoldersLock(found);
-        Log(*lock != 0 ? "delete list lock shared for this setup's engine"
-                       : "delete list lock not shared: the holder's handle cannot be had",
-            0);
         *ending = LIST_LOCK_NESTED;
         return false;
     case LOCK_CLEAR_LEFTOVER:
@@ -254,13 +318,19 @@ static bool FollowLock(const wchar_t* lockPath, FoundLock* found, bool* waitLogg
             LogHolder(found->facts.samePackage ? "this package's setup runs already"
                                                : "delete list lock still held",
                       &found->record.holder);
+        else
+            Log("delete list lock still held, and what it holds is no record this build reads",
+                lockPath);
         *ending = LIST_LOCK_BUSY;
         return false;
     default:
-        if (!*waitLogged && found->facts.recordRead) {
+        if (!*waitLogged && found->facts.recordRead)
             LogHolder("waiting for the delete list lock, held by", &found->record.holder);
-            *waitLogged = true;
-        }
+        else if (!*waitLogged)
+            Log("waiting for the delete list lock, held by a trusted account, with no record "
+                "this build reads yet",
+                lockPath);
+        *waitLogged = true;
         Sleep(LOCK_WAIT_STEP);
         return true;
     }
@@ -277,6 +347,8 @@ ListLockOutcome TakeListLock(const ListPlaces* places, const wchar_t* programPat
     if (!IdentifyPath(programPath, &program))
         ZeroMemory(&program, sizeof program);
     DWORD start = GetTickCount();
+    DWORD unopenedSince = 0;
+    bool unopened = false;
     bool waitLogged = false;
     ListLockOutcome ending = LIST_LOCK_NONE;
     for (;;) {
@@ -298,14 +370,21 @@ ListLockOutcome TakeListLock(const ListPlaces* places, const wchar_t* programPat
         FindLock(lockPath, &program, &found);
         DWORD waited = GetTickCount() - start;
         if (found.vanishing) {
-            if (DecideVanishingStep(waited, LOCK_WAIT_BOUND) == LOCK_WAIT) {
+            if (!unopened)
+                unopenedSince = GetTickCount();
+            unopened = true;
+            if (DecideUnopenedStep(found.unopened, GetTickCount() - unopenedSince) == LOCK_WAIT) {
                 Sleep(LOCK_WAIT_STEP);
                 continue;
             }
-            Log("delete list lock cannot be opened still, at the wait's bound", lockPath);
-            ending = LIST_LOCK_BUSY;
+            Log(found.unopened == UNOPENED_SHARING
+                    ? "delete list lock held so that nobody may read it: going on without it"
+                    : "delete list lock cannot be opened still, nobody can judge it: going on "
+                      "without it",
+                lockPath);
             break;
         }
+        unopened = false;
         found.facts.waited = waited;
         found.facts.bound = LOCK_WAIT_BOUND;
         bool again = FollowLock(lockPath, &found, &waitLogged, &ending, lock);

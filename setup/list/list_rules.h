@@ -5,23 +5,6 @@
 #include "../limits.h"
 #include "../system/system_rules.h"
 
-// The accounts whose files setup honours: SYSTEM, the Administrators, and
-// setup's own token user and default owner (those of the files the engine,
-// running with setup's token, writes). Either token SID may be 0.
-struct TrustedSids {
-    const unsigned char* user;
-    const unsigned char* owner;
-};
-
-bool IsTrustedSid(const unsigned char* sid, const TrustedSids* trusted);
-
-// True when no entry of the access list lets anyone outside the trusted set
-// write or append to the file, or change its access list or owner. Only
-// allow entries that apply to the file itself count; an entry of a kind
-// that cannot be read counts against the list. A missing (NULL) access list
-// lets everyone do everything: false.
-bool LetsOnlyTrustedWrite(const unsigned char* acl, const TrustedSids* trusted);
-
 // What is known of the list, read from its one open handle.
 struct ListFacts {
     unsigned links;           // names the file has

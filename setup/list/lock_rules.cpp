@@ -1,6 +1,8 @@
 #include "lock_rules.h"
 
-static const unsigned char LOCK_TAG[4] = { 'Q', 'S', 'L', '2' };
+static const unsigned char LOCK_TAG[3] = { 'Q', 'S', 'L' };
+static const unsigned char FIRST_FORM = '1';
+static const unsigned char WRITTEN_FORM = '2';
 
 static void PutBytes(unsigned char* bytes, unsigned long long value, unsigned count)
 {
@@ -18,8 +20,9 @@ static unsigned long long TakeBytes(const unsigned char* bytes, unsigned count)
 
 void ComposeLockRecord(const LockRecord* record, unsigned char* bytes)
 {
-    for (unsigned i = 0; i < 4; ++i)
+    for (unsigned i = 0; i < 3; ++i)
         bytes[i] = LOCK_TAG[i];
+    bytes[3] = WRITTEN_FORM;
     PutBytes(bytes + 4, record->holder.process, 4);
     PutBytes(bytes + 8, record->holder.created, 8);
     PutBytes(bytes + 16, record->program.volume, 8);
@@ -30,17 +33,23 @@ void ComposeLockRecord(const LockRecord* record, unsigned char* bytes)
 
 bool ReadLockRecord(const unsigned char* bytes, unsigned count, LockRecord* record)
 {
-    if (count != LOCK_RECORD_SIZE)
+    if (count < FIRST_FORM_RECORD_SIZE)
         return false;
-    for (unsigned i = 0; i < 4; ++i)
+    for (unsigned i = 0; i < 3; ++i)
         if (bytes[i] != LOCK_TAG[i])
             return false;
+    // A form character below the first is no form at all.
+    if (bytes[3] < FIRST_FORM)
+        return false;
+    record->handleKnown = bytes[3] != FIRST_FORM;
+    if (record->handleKnown && count < LOCK_RECORD_SIZE)
+        return false;
     record->holder.process = (unsigned long)TakeBytes(bytes + 4, 4);
     record->holder.created = TakeBytes(bytes + 8, 8);
     record->program.volume = TakeBytes(bytes + 16, 8);
     for (unsigned i = 0; i < 16; ++i)
         record->program.index[i] = bytes[24 + i];
-    record->handle = TakeBytes(bytes + 40, 8);
+    record->handle = record->handleKnown ? TakeBytes(bytes + 40, 8) : 0;
     record->program.number = 0;
     return true;
 }
@@ -78,7 +87,11 @@ LockStep DecideLockStep(const LockFacts* facts)
     return facts->waited < facts->bound ? LOCK_WAIT : LOCK_ALREADY_RUNNING;
 }
 
-LockStep DecideVanishingStep(unsigned long waited, unsigned long bound)
+LockStep DecideUnopenedStep(UnopenedLock why, unsigned long unopenedFor)
 {
-    return waited < bound ? LOCK_WAIT : LOCK_ALREADY_RUNNING;
+    if (why == UNOPENED_GONE)
+        return LOCK_WAIT;
+    if (why == UNOPENED_SHARING)
+        return LOCK_GO_WITHOUT;
+    return unopenedFor < UNOPENED_LOCK_BOUND ? LOCK_WAIT : LOCK_GO_WITHOUT;
 }

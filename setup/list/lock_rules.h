@@ -19,15 +19,29 @@ struct LockRecord {
     ProcessStamp holder;
     FileId program;
     unsigned long long handle;
+    bool handleKnown;  // false for a holder of the first form, which names none
 };
 
-// "QSL2", the holder's number and creation time, the volume serial, the
-// file ID and the handle's value, little-endian: 48 bytes.
+// The record is a contract between builds made years apart, since a
+// prerequisite's package carries its own setup. Little-endian:
+//   0  "QSL" and a form character
+//   4  the holder's process number (4 bytes)
+//   8  its creation time (8)
+//  16  the volume serial of the file it runs from (8)
+//  24  that file's ID (16)
+//  40  the value of the holder's handle to the lock (8), from form "2" on
+// Form "1" ends at byte 40. Every later form starts with these 48 bytes
+// and may add more behind them, which a reader ignores.
 const unsigned LOCK_RECORD_SIZE = 48;
+const unsigned FIRST_FORM_RECORD_SIZE = 40;
+// How much of a lock a reader takes in: room for what later forms add.
+const unsigned LOCK_READ_CAPACITY = 256;
 
+// Writes the form this build writes, "QSL2", LOCK_RECORD_SIZE bytes.
 void ComposeLockRecord(const LockRecord* record, unsigned char* bytes);
-// False for anything but a whole record: a lock that was just made and is
-// not written yet, or a file that is no lock of ours.
+// Reads a record of any form: "QSL1" from 40 bytes on, "QSL2" and every
+// later form from 48 bytes on. False for anything else: a lock that was
+// just made and is not written yet, or a file that is no lock of ours.
 bool ReadLockRecord(const unsigned char* bytes, unsigned count, LockRecord* record);
 
 // chain[0] is this process, chain[1] its parent, and so on, as far as they
@@ -63,8 +77,24 @@ enum LockStep {
 
 LockStep DecideLockStep(const LockFacts* facts);
 
-// What a setup does when the lock cannot be opened at all (a holder's lock
-// about to vanish, delete pending): it looks again until the wait's bound,
-// counted in time from its first look, has passed, then ends with 1618. It
-// never goes on without the lock because time passed.
-LockStep DecideVanishingStep(unsigned long waited, unsigned long bound);
+// How long a lock that cannot be opened at all is looked at again: a
+// holder's lock vanishes within moments of its end (delete pending while
+// someone still reads it).
+const unsigned long UNOPENED_LOCK_BOUND = 2000;
+
+// Why the lock could not be opened, even to read it.
+enum UnopenedLock {
+    UNOPENED_SHARING,   // held without read sharing: no setup holds it so
+    UNOPENED_REFUSED,   // denied, or delete pending: a holder going away, or a
+                        // file someone denies to setup or keeps pending
+    UNOPENED_GONE,      // it went meanwhile: take it anew
+};
+
+// What a setup does when the lock cannot be opened at all. Nobody can judge
+// such a file, so it is no lock to wait for: a holder that is going away is
+// waited out for a moment (unopenedFor, milliseconds since the first such
+// look in a row, within UNOPENED_LOCK_BOUND); past that, and at once for a
+// file held without read sharing, setup goes on without the lock, as for
+// a file of an account it does not trust. A plain user may plant any of
+// these in a temporary folder every user may write.
+LockStep DecideUnopenedStep(UnopenedLock why, unsigned long unopenedFor);

@@ -15,29 +15,15 @@ static bool ComposeSidePath(const wchar_t* folder, wchar_t* listPath, wchar_t* s
         && AppendDecimal(sidePath, PATH_CAPACITY, (int)GetCurrentProcessId());
 }
 
-// Renames the very file a handle is open on: a name looked up again could
-// lead to another file by then. False when a file has the new name already.
-static bool RenameOpenFile(HANDLE file, const wchar_t* target)
-{
-    const unsigned RENAME_CAPACITY = sizeof(FILE_RENAME_INFO) + PATH_CAPACITY * sizeof(wchar_t);
-    DWORD room[RENAME_CAPACITY / sizeof(DWORD) + 1];
-    FILE_RENAME_INFO* rename = (FILE_RENAME_INFO*)room;
-    ZeroMemory(room, sizeof room);
-    unsigned length = TextLength(target);
-    CopyText(rename->FileName, PATH_CAPACITY, target);
-    rename->FileNameLength = length * sizeof(wchar_t);
-    return SetFileInformationByHandle(file, FileRenameInfo, rename,
-                                      sizeof(FILE_RENAME_INFO) + length * sizeof(wchar_t))
-        != 0;
-}
-
 // Opens a list's own entry for renaming, and reads what it is; 0 when there
-// is none, or it cannot be told.
-static HANDLE OpenListEntry(const wchar_t* path, FileId* id)
+// is none, or it cannot be told. missing says there is none.
+static HANDLE OpenListEntry(const wchar_t* path, FileId* id, bool* missing)
 {
     bool linked;
     HANDLE list = OpenPath(path, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, OPEN_EXISTING, 0,
                            &linked);
+    *missing = list == INVALID_HANDLE_VALUE
+        && (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND);
     if (list == INVALID_HANDLE_VALUE)
         return 0;
     if (!ReadFileId(list, id)) {
@@ -53,6 +39,7 @@ void SetAsideOuterLists(const ListPlaces* places, SideLists* side)
     wchar_t sidePath[PATH_CAPACITY];
     for (unsigned i = 0; i < places->count; ++i) {
         side->set[i] = false;
+        side->stuck[i] = false;
         if (!ComposeSidePath(places->folders[i], listPath, sidePath))
             continue;
         // Only a setup that had this process's number before, and ended
@@ -62,13 +49,31 @@ void SetAsideOuterLists(const ListPlaces* places, SideLists* side)
         DeleteFileUntil(sidePath, &noWait, 0, 0, 0, &removal);
         if (removal.result == REMOVAL_DONE)
             Log("side list left by an ended setup deleted", sidePath);
-        HANDLE list = OpenListEntry(listPath, &side->ids[i]);
-        if (list == 0)
-            continue;
-        side->set[i] = RenameOpenFile(list, sidePath);
-        CloseHandle(list);
+        bool missing;
+        HANDLE list = OpenListEntry(listPath, &side->ids[i], &missing);
+        if (list != 0) {
+            side->set[i] = RenameOpenFile(list, sidePath);
+            CloseHandle(list);
+        }
+        side->stuck[i] = !missing && !side->set[i];
         if (side->set[i])
             Log("outer engine's delete list set aside", sidePath);
+        else if (side->stuck[i])
+            Log("outer engine's delete list cannot be set aside: this setup leaves the lists of "
+                "that folder alone",
+                listPath);
+    }
+}
+
+void LeaveOutStuckFolders(const ListPlaces* places, const SideLists* side, ListPlaces* passes)
+{
+    passes->count = 0;
+    for (unsigned i = 0; i < places->count; ++i) {
+        if (side->stuck[i])
+            continue;
+        CopyText(passes->folders[passes->count], PATH_CAPACITY, places->folders[i]);
+        passes->views[passes->count] = places->views[i];
+        ++passes->count;
     }
 }
 
@@ -98,13 +103,15 @@ void PutBackOuterLists(const ListPlaces* places, const SideLists* side)
     wchar_t listPath[PATH_CAPACITY];
     wchar_t sidePath[PATH_CAPACITY];
     for (unsigned i = 0; i < places->count; ++i) {
-        if (!ComposeSidePath(places->folders[i], listPath, sidePath))
+        // Where the outer list stayed, what lies at the list's name is its.
+        if (side->stuck[i] || !ComposeSidePath(places->folders[i], listPath, sidePath))
             continue;
         RemoveInnerList(listPath);
         if (!side->set[i])
             continue;
         FileId id;
-        HANDLE list = OpenListEntry(sidePath, &id);
+        bool missing;
+        HANDLE list = OpenListEntry(sidePath, &id, &missing);
         bool same = list != 0 && IsSameFileId(&id, &side->ids[i]);
         if (same && RenameOpenFile(list, listPath))
             Log("outer engine's delete list put back", listPath);

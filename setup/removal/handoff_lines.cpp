@@ -23,6 +23,16 @@ bool ComposeCopyPath(Unit* path, unsigned capacity, const Unit* folder, unsigned
         && AppendHexadecimal(path, capacity, number, 4) && AppendText(path, capacity, U16(".tmp"));
 }
 
+bool ComposeMovedSetupPath(Unit* moved, unsigned capacity, const Unit* copyPath)
+{
+    const Unit* ending = U16(".tmp");
+    unsigned length = TextLength(copyPath);
+    if (length < 4 || !IsSameText(copyPath + length - 4, ending) || !CopyText(moved, capacity, copyPath))
+        return false;
+    moved[length - 4] = 0;
+    return AppendText(moved, capacity, U16("-setup.tmp"));
+}
+
 static Unit* FindCharacter(Unit* text, Unit wanted)
 {
     while (*text != 0 && *text != wanted)

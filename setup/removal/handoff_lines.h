@@ -12,6 +12,13 @@ const unsigned HANDOFF_COMMAND_CAPACITY = 512;
 // not fit.
 bool ComposeCopyPath(Unit* path, unsigned capacity, const Unit* folder, unsigned number);
 
+// Where setup moves its own running file when the copy cannot outlive
+// setup's caller: beside the copy, "<folder>Del<digits>.tmp" becoming
+// "<folder>Del<digits>-setup.tmp", so that the copy finds it by its own
+// name. False for a copy path that does not end in ".tmp", or a moved path
+// that does not fit.
+bool ComposeMovedSetupPath(Unit* moved, unsigned capacity, const Unit* copyPath);
+
 // What the copy is handed: the handles it inherits, by their values, and
 // the path of the setup it removes.
 struct HandOff {

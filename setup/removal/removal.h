@@ -10,9 +10,24 @@
 // ERROR_INVALID_PARAMETER for a tail that is no hand-off, 0 otherwise.
 int RunRemovalWorker(wchar_t* tail);
 
-// In a job that ends every process with setup and lets none leave, the copy
-// cannot outlive setup's caller. An elevated or SYSTEM setup marks its file,
-// and its folder if it may go, for removal at the next restart, through the
-// same checks as any privileged delete; a plain setup logs that it stays.
-// copyKeptInJob: the job refused to let the copy leave it.
-void ProvideForClosingJob(const wchar_t* programPath, bool copyKeptInJob);
+// Where the removal copy was made, and how it started.
+struct CopyPlace {
+    wchar_t path[PATH_CAPACITY];  // the copy's file; empty when none was made
+    bool keptInJob;               // the caller's job refused to let it leave
+    bool inSystemsOwnFolder;      // in the temporary folder only SYSTEM may write
+};
+
+// When the copy had to stay in the caller's job, which may end it the
+// moment setup ends, setup takes itself out of its package before it ends:
+// it moves its running file beside the copy, where the copy deletes it if
+// it lives on, and removes its emptied folders itself. Where the file
+// cannot be moved, setup stays and says so. Nothing else is marked for
+// deletion at the next restart, and the moved file only in SYSTEM's own
+// temporary folder. program: the file setup was started from, as it was
+// then; a file put at its name since stays where it is.
+void LeaveThePackage(const wchar_t* programPath, const FileId* program, const CopyPlace* copy);
+
+// Clears the empty folder trees inside setup's folder, removes the folder
+// once it holds nothing, then its parent when that holds nothing either,
+// as the copy does once setup's file is gone; programPath is cut in place.
+void RemoveEmptiedFolders(wchar_t* programPath);

@@ -204,15 +204,41 @@ static void RemoveProgramFolders(wchar_t* programPath, const Removal* removal)
     RemoveFolder(programPath, &removal->plan.parentId, removal);
 }
 
-// Looks up, while setup still runs, everything the removal needs, so that
-// its folder is gone moments after setup has ended.
-static void PrepareRemoval(const wchar_t* programPath, Removal* removal)
+// The path setup moves its file to when its copy may not outlive it (see
+// LeaveThePackage): beside this copy, by this copy's own name.
+static bool FetchMovedSetupPath(wchar_t* movedPath)
 {
-    // Unknown, it matches nothing: setup's file then stays.
-    if (!IdentifyPath(programPath, &removal->program))
-        ZeroMemory(&removal->program, sizeof removal->program);
+    wchar_t copyPath[PATH_CAPACITY];
+    return FetchProgramPath(copyPath) && ComposeMovedSetupPath(movedPath, PATH_CAPACITY, copyPath);
+}
+
+// Plans which folders may go, and asks the shell to be told of each.
+static void PlanFolders(const wchar_t* programPath, Removal* removal)
+{
     PlanFolderRemoval(programPath, &removal->plan);
     removal->notify = (ChangeNotifyCall)LoadSystemCall(L"shell32.dll", "SHChangeNotify");
+}
+
+// Looks up, while setup still runs, everything the removal needs, so that
+// its folder is gone moments after setup has ended. setup's file is in one
+// of its two places while setup runs: where it was started from, or, once
+// moved (a rename, which is never half done), beside this copy.
+static void PrepareRemoval(const wchar_t* programPath, Removal* removal)
+{
+    wchar_t movedPath[PATH_CAPACITY];
+    // Unknown, it matches nothing: setup's file then stays.
+    if (!IdentifyPath(programPath, &removal->program)
+        && !(FetchMovedSetupPath(movedPath) && IdentifyPath(movedPath, &removal->program)))
+        ZeroMemory(&removal->program, sizeof removal->program);
+    PlanFolders(programPath, removal);
+}
+
+void RemoveEmptiedFolders(wchar_t* programPath)
+{
+    Removal removal;
+    ZeroMemory(&removal.program, sizeof removal.program);
+    PlanFolders(programPath, &removal);
+    RemoveProgramFolders(programPath, &removal);
 }
 
 // This copy's file carries a delete-on-close mark, and this process inherited
@@ -234,16 +260,35 @@ static void ReleaseOwnFile(HANDLE file)
         CloseProcessHandles(&last);
 }
 
+// A setup whose copy had to stay in its caller's job moved its own file
+// beside this copy before it ended, and removed its emptied folders itself
+// (see LeaveThePackage): the file goes from there, and only if it is still
+// setup's file. False when there is none, and setup's file is where setup
+// was started from.
+static bool DeleteMovedSetup(DWORD* waitLeft, const Removal* removal)
+{
+    wchar_t movedPath[PATH_CAPACITY];
+    if (!FetchMovedSetupPath(movedPath))
+        return false;
+    RemovalOutcome moved;
+    DeleteFileUntil(movedPath, waitLeft, 0, 0, &removal->program, &moved);
+    if (moved.result == REMOVAL_NOT_FOUND)
+        return false;
+    LogRemoval(&moved, movedPath);
+    return true;
+}
+
 // Deletes setup's file, then clears away its folders. Nobody waits for the
 // worker, so it may wait longer than the delete-list pass for a scanner
 // that holds the file.
 static void RemoveSetup(wchar_t* programPath, const Removal* removal)
 {
+    DWORD waitLeft = SETUP_DELETE_BOUND;
+    if (DeleteMovedSetup(&waitLeft, removal))
+        return;
     // Only once setup's own file is gone is there anything to clear away.
     RemovalOutcome outcome;
-    DWORD waitLeft = SETUP_DELETE_BOUND;
-    DeleteFileUntil(programPath, &waitLeft, 0, 0, &removal->program,
-                    &outcome);
+    DeleteFileUntil(programPath, &waitLeft, 0, 0, &removal->program, &outcome);
     LogRemoval(&outcome, programPath);
     if (outcome.result == REMOVAL_DONE)
         RemoveProgramFolders(programPath, removal);

@@ -157,28 +157,24 @@ static bool IsOnReadOnlyVolume(HANDLE file)
         && (flags & FILE_READ_ONLY_VOLUME) != 0;
 }
 
-// Whether a refusal may pass: "access denied" also stands for a delete that
-// is pending and for a program that still runs, told apart by the status
-// underneath; a read-only volume never changes its answer.
-// The last volume's answer, by the text of its root, kept for the next file:
-// a list's lines lie on one or two volumes, and under Wine each answer costs
-// a question of the system's mount manager. A root spelled otherwise is
-// asked again.
-static wchar_t answeredRoot[PATH_CAPACITY];
+// The last volume's answer, by the volume's identity, kept for the next
+// file: a list's lines lie on one or two volumes, and under Wine each
+// answer costs a question of the system's mount manager. A root's text
+// would not do: a mount point under one drive letter is another volume.
+// A volume that names no serial is asked each time.
+static unsigned long long answeredVolume;
 static bool answeredReadOnly;
 
-static bool IsOnReadOnlyVolumeOf(const wchar_t* path, HANDLE file)
+static bool IsOnReadOnlyVolumeKept(HANDLE file)
 {
-    wchar_t root[PATH_CAPACITY];
-    unsigned ends[FOLDER_ENDS_CAPACITY];
-    DWORD length = GetFullPathNameW(path, PATH_CAPACITY, root, 0);
-    if (length == 0 || length >= PATH_CAPACITY || FindFolderEnds(root, ends, FOLDER_ENDS_CAPACITY) < 1)
+    FILE_ID_INFO identity;
+    if (!GetFileInformationByHandleEx(file, FileIdInfo, &identity, sizeof identity)
+        || identity.VolumeSerialNumber == 0)
         return IsOnReadOnlyVolume(file);
-    root[ends[0] + 1] = 0;
-    if (answeredRoot[0] != 0 && IsSameText(root, answeredRoot))
-        return answeredReadOnly;
-    answeredReadOnly = IsOnReadOnlyVolume(file);
-    CopyText(answeredRoot, PATH_CAPACITY, root);
+    if (answeredVolume != identity.VolumeSerialNumber) {
+        answeredReadOnly = IsOnReadOnlyVolume(file);
+        answeredVolume = identity.VolumeSerialNumber;
+    }
     return answeredReadOnly;
 }
 
@@ -194,6 +190,9 @@ static bool IsPathOnReadOnlyVolume(const wchar_t* path)
     return readOnlyVolume;
 }
 
+// Whether a refusal may pass: "access denied" also stands for a delete that
+// is pending and for a program that still runs, told apart by the status
+// underneath; a read-only volume never changes its answer.
 static RemovalResult ClassifyFailure(const wchar_t* path, const Refusal* refusal)
 {
     bool readOnlyVolume = IsPathOnReadOnlyVolume(path);
@@ -271,7 +270,7 @@ static RemovalResult DeleteOnce(const wchar_t* path, const FileId* kept, unsigne
         // Some systems take the mark on a read-only medium and keep the
         // file; not all of them say the volume is read-only, but none
         // lets a file there be changed.
-        refusal->readOnlyVolume = IsOnReadOnlyVolumeOf(path, file);
+        refusal->readOnlyVolume = IsOnReadOnlyVolumeKept(file);
         refusal->unchangeable = attributesRefused;
         result = REMOVAL_DONE;
     }
@@ -397,4 +396,20 @@ void DeleteFileUntil(const wchar_t* path, DWORD* waitLeft, const FileId* kept, u
             return;
         WaitOneStep(waitLeft, RETRY_STEP);
     }
+}
+
+// Renames the very file a handle is open on: a name looked up again could
+// lead to another file by then. False when a file has the new name already.
+bool RenameOpenFile(HANDLE file, const wchar_t* target)
+{
+    const unsigned RENAME_CAPACITY = sizeof(FILE_RENAME_INFO) + PATH_CAPACITY * sizeof(wchar_t);
+    DWORD room[RENAME_CAPACITY / sizeof(DWORD) + 1];
+    FILE_RENAME_INFO* rename = (FILE_RENAME_INFO*)room;
+    ZeroMemory(room, sizeof room);
+    unsigned length = TextLength(target);
+    CopyText(rename->FileName, PATH_CAPACITY, target);
+    rename->FileNameLength = length * sizeof(wchar_t);
+    return SetFileInformationByHandle(file, FileRenameInfo, rename,
+                                      sizeof(FILE_RENAME_INFO) + length * sizeof(wchar_t))
+        != 0;
 }

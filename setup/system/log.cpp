@@ -45,20 +45,35 @@ static const char* NameLogRefusal(LogFileVerdict verdict)
         return "it has a second name";
     case LOG_FILE_NO_DISK_FILE:
         return "it is no file on a disk";
+    case LOG_FILE_FOREIGN:
+        return "an account setup does not trust owns it or may change it";
     default:
         return "a folder on its way is a link";
     }
 }
 
+// Whether only the accounts setup trusts own the log and may change it, as
+// for a delete list.
+static bool HasTrustedWriters(HANDLE file)
+{
+    FileWriters writers;
+    ReadFileWriters(file, &writers);
+    return writers.keepsAccessLists && writers.fileOwner != 0
+        && IsTrustedSid(writers.fileOwner, &writers.trusted) && writers.accessListRead
+        && LetsOnlyTrustedWrite(writers.acl, &writers.trusted);
+}
+
 // An elevated or SYSTEM setup writes only into a plain file reached
-// without links.
+// without links, that nobody it does not trust may change.
 static LogFileVerdict JudgeOpenLog(HANDLE file)
 {
     BY_HANDLE_FILE_INFORMATION info;
+    bool privileged = ReadAccountKind() != ACCOUNT_PLAIN;
     bool known = GetFileInformationByHandle(file, &info) != 0;
-    return JudgeLogFile(ReadAccountKind() != ACCOUNT_PLAIN,
+    return JudgeLogFile(privileged,
                         known && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
-                        known ? info.nNumberOfLinks : 2, GetFileType(file) == FILE_TYPE_DISK);
+                        known ? info.nNumberOfLinks : 2, GetFileType(file) == FILE_TYPE_DISK,
+                        privileged && HasTrustedWriters(file));
 }
 
 static const unsigned LOG_OFF_TEXT_CAPACITY = PATH_CAPACITY + 100;
@@ -95,7 +110,7 @@ static HANDLE OpenLog(const wchar_t* path)
     DWORD first = GetTickCount();
     DWORD silentSince = first;
     DWORD size = ReadLogSize(path);
-    while ((file = OpenPath(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+    while ((file = OpenPath(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | READ_CONTROL, FILE_SHARE_READ,
                             OPEN_ALWAYS, 0, &linked))
                == INVALID_HANDLE_VALUE
            && GetLastError() == ERROR_SHARING_VIOLATION) {

@@ -89,7 +89,8 @@ void ComposeLogLine(Unit* line, unsigned capacity, const LogTime* time, unsigned
     AppendText(line, capacity, LINE_END);
 }
 
-LogFileVerdict JudgeLogFile(bool privileged, bool reparsePoint, unsigned links, bool diskFile)
+LogFileVerdict JudgeLogFile(bool privileged, bool reparsePoint, unsigned links, bool diskFile,
+                            bool writersTrusted)
 {
     if (!privileged)
         return LOG_FILE_USABLE;
@@ -97,7 +98,9 @@ LogFileVerdict JudgeLogFile(bool privileged, bool reparsePoint, unsigned links, 
         return LOG_FILE_NO_DISK_FILE;
     if (reparsePoint)
         return LOG_FILE_LINK;
-    return links > 1 ? LOG_FILE_SECOND_NAME : LOG_FILE_USABLE;
+    if (links > 1)
+        return LOG_FILE_SECOND_NAME;
+    return writersTrusted ? LOG_FILE_USABLE : LOG_FILE_FOREIGN;
 }
 
 bool DropLogQuotes(Unit* name)

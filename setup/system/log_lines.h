@@ -29,9 +29,15 @@ enum LogFileVerdict {
     LOG_FILE_LINK,         // a reparse point
     LOG_FILE_SECOND_NAME,  // more than one link
     LOG_FILE_NO_DISK_FILE, // a pipe, a console, a device
+    LOG_FILE_FOREIGN,      // someone outside the trusted accounts owns it or may change it
 };
 
-LogFileVerdict JudgeLogFile(bool privileged, bool reparsePoint, unsigned links, bool diskFile);
+// writersTrusted: the file is owned by an account setup trusts, and only
+// such accounts may change it or who may (the delete list's rule), on a
+// volume that keeps owners. Anyone else could stretch each line's wait by
+// appending to it, or make setup turn the log off.
+LogFileVerdict JudgeLogFile(bool privileged, bool reparsePoint, unsigned links, bool diskFile,
+                            bool writersTrusted);
 
 // SETUP_LOG's value as set, e.g. by `set SETUP_LOG="C:\q.log"`: one pair
 // of surrounding double quotes dropped, in place. False when nothing is

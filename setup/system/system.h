@@ -39,6 +39,26 @@ AccountKind ReadAccountKind();
 // logs its answer.
 void EnforceRedirectionTrust();
 
+// Who owns a file and who may change it, read from the handle open on it,
+// with the accounts setup trusts: SYSTEM, the Administrators, and setup's
+// own token user and default owner. The answers live in the record.
+// An owner and an access list of a few entries; a descriptor that does not
+// fit reads as unread. A token's answer is a pointer and one SID.
+const unsigned DESCRIPTOR_CAPACITY = 1024;
+const unsigned TOKEN_ANSWER_CAPACITY = 128;
+struct FileWriters {
+    DWORD descriptor[DESCRIPTOR_CAPACITY / sizeof(DWORD)];
+    void* user[TOKEN_ANSWER_CAPACITY / sizeof(void*)];
+    void* owner[TOKEN_ANSWER_CAPACITY / sizeof(void*)];
+    TrustedSids trusted;
+    bool privileged;        // setup runs elevated or as SYSTEM
+    bool keepsAccessLists;  // the volume keeps owners and access lists (not FAT)
+    bool accessListRead;
+    const unsigned char* fileOwner;  // 0 when it could not be read
+    const unsigned char* acl;        // 0: a missing (NULL) access list
+};
+void ReadFileWriters(HANDLE file, FileWriters* writers);
+
 // Flags for every open of a path that comes from outside: a named pipe's
 // server at that path may learn who setup is, but never act as setup.
 const DWORD OUTSIDE_PATH = SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
@@ -138,6 +158,10 @@ bool DeleteOpenFile(HANDLE file, DWORD attributes, DWORD links, Refusal* refusal
 void WaitOneStep(DWORD* waitLeft, DWORD step);
 void DeleteFileUntil(const wchar_t* path, DWORD* waitLeft, const FileId* kept, unsigned keptCount,
                      const FileId* only, RemovalOutcome* outcome);
+// Renames the very file a handle is open on (DELETE access) to a full
+// path on its volume: a name looked up again could lead to another file by
+// then. False when a file has the new name already, or it cannot be done.
+bool RenameOpenFile(HANDLE file, const wchar_t* target);
 // "deleted: <path>", "not found: <path>", "not deleted, LastError(...)" and
 // so on.
 void LogRemoval(const RemovalOutcome* outcome, const wchar_t* path);

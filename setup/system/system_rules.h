@@ -42,3 +42,30 @@ enum JobFate {
     JOB_UNKNOWN,   // it kept the copy, and its limits cannot be read
 };
 JobFate JudgeJob(bool inJob, bool limitsKnown, unsigned long limitFlags, bool copyKeptInJob);
+
+// Whether a setup that moved its running file beside a removal copy kept in
+// its caller's job also marks that file for deletion at the next start.
+// The system deletes by the path's text then, as SYSTEM, following any
+// link on the way: only a file in a folder that no plain user may change
+// is marked, and that is SYSTEM's own temporary folder
+// (inSystemsOwnFolder), never a folder every user may write. A job that
+// lets the copy live on needs no mark: a pending one makes deployment
+// tools report that a restart is due.
+bool MayMarkMovedSetup(bool system, bool inSystemsOwnFolder, JobFate fate);
+
+// The accounts whose files setup honours: SYSTEM, the Administrators, and
+// setup's own token user and default owner (those of the files the engine,
+// running with setup's token, writes). Either token SID may be 0.
+struct TrustedSids {
+    const unsigned char* user;
+    const unsigned char* owner;
+};
+
+bool IsTrustedSid(const unsigned char* sid, const TrustedSids* trusted);
+
+// True when no entry of the access list lets anyone outside the trusted set
+// write or append to the file, or change its access list or owner. Only
+// allow entries that apply to the file itself count; an entry of a kind
+// that cannot be read counts against the list. A missing (NULL) access list
+// lets everyone do everything: false.
+bool LetsOnlyTrustedWrite(const unsigned char* acl, const TrustedSids* trusted);

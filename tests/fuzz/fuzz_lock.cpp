@@ -7,18 +7,19 @@
 #include "setup/list/delete_list_lines.h"
 #include "setup/list/lock_rules.h"
 
-// Whatever the bytes, a record is read only from exactly its size, and what
-// was read writes back to the same bytes.
+// Whatever the bytes, a record is read only from at least its form's size,
+// and what was read writes back to the same fields.
 static void ReadLock(const uint8_t* data, size_t size)
 {
     LockRecord record;
     if (!ReadLockRecord(data, (unsigned)size, &record))
         return;
-    if (size != LOCK_RECORD_SIZE)
+    if (size < (record.handleKnown ? LOCK_RECORD_SIZE : FIRST_FORM_RECORD_SIZE))
         abort();
     unsigned char again[LOCK_RECORD_SIZE];
     ComposeLockRecord(&record, again);
-    if (memcmp(again, data, LOCK_RECORD_SIZE) != 0)
+    unsigned fields = record.handleKnown ? LOCK_RECORD_SIZE : FIRST_FORM_RECORD_SIZE;
+    if (memcmp(again, data, 3) != 0 || memcmp(again + 4, data + 4, fields - 4) != 0)
         abort();
 }
 

@@ -42,11 +42,26 @@
 //                     text "replaced"
 //   ENGINE_KILL_SETUP when set, ends the process that started it with exit
 //                     code 0, as a user or a tool killing setup would
+//   ENGINE_LOCK_FORM  before ENGINE_RUN: makes the delete list lock in the
+//                     temporary folder and holds it, as a setup of another
+//                     build would, with a record naming this process: "1"
+//                     the first form (40 bytes, no handle), "2" this form
+//                     with a handle to the lock, "2-elsewhere" this form
+//                     with a handle to another file, "7" a later form that
+//                     adds 64 bytes
+//   ENGINE_SWAP_SIDE_LIST  a file renamed over the side list that the setup
+//                     that started this engine set the outer list aside
+//                     under ("<list>.<its process>"); passed on to a nested
+//                     engine as ENGINE_RUN_SWAP_SIDE_LIST
+//   ENGINE_HOLD_SHARING=none  ENGINE_HOLD's file is held with no sharing at
+//                     all; with ENGINE_HOLD_DELETE it is made delete
+//                     pending through that very handle
 #include <windows.h>
 #include <tlhelp32.h>
 #include <initializer_list>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <wchar.h>
 #include "escape.h"
 
@@ -98,15 +113,21 @@ static void Hold(const wchar_t* held)
 {
     wchar_t value[64];
     DWORD sharing = FILE_SHARE_READ;
+    bool none = Setting(L"ENGINE_HOLD_SHARING", value, 64) && !wcscmp(value, L"none");
     if (Setting(L"ENGINE_HOLD_SHARING", value, 64))
-        sharing |= FILE_SHARE_DELETE;
+        sharing = none ? 0 : sharing | FILE_SHARE_DELETE;
     wchar_t trigger[1024];
     if (Setting(L"ENGINE_HOLD_AFTER", trigger, 1024))
         for (int i = 0; i < 60000 && GetFileAttributesW(trigger) != INVALID_FILE_ATTRIBUTES; ++i)
             Sleep(1);
-    HANDLE file = CreateFileW(held, GENERIC_READ, sharing, 0, OPEN_EXISTING, 0, 0);
+    bool pendingHere = none && Setting(L"ENGINE_HOLD_DELETE", value, 64);
+    HANDLE file = CreateFileW(held, GENERIC_READ | (pendingHere ? DELETE : 0), sharing, 0,
+                              OPEN_EXISTING, 0, 0);
     // Deleted while held: its name stays, "delete pending", until the hold ends.
-    if (Setting(L"ENGINE_HOLD_DELETE", value, 64))
+    FILE_DISPOSITION_INFO pending = { TRUE };
+    if (pendingHere)
+        SetFileInformationByHandle(file, FileDispositionInfo, &pending, sizeof pending);
+    else if (Setting(L"ENGINE_HOLD_DELETE", value, 64))
         DeleteFileW(held);
     wchar_t marker[1100];
     swprintf(marker, 1100, L"%ls.held", held);
@@ -158,6 +179,44 @@ static void RecordCopy(const wchar_t* record)
         return;
     fprintf(out, "copy=%s\n", running ? "running" : "none");
     fclose(out);
+}
+
+// The delete list lock as a setup of another build holds it: made new,
+// shared for reading only, deleted when closed, with the record of the
+// given form. Held until this process ends.
+static void HoldLock(const wchar_t* form)
+{
+    wchar_t path[MAX_PATH + 64];
+    GetTempPathW(MAX_PATH, path);
+    wcscat(path, L"quarn_install_delete_list.lock");
+    HANDLE lock = CreateFileW(path, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, 0,
+                              CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, 0);
+    if (lock == INVALID_HANDLE_VALUE)
+        return;
+    HANDLE named = lock;
+    if (!wcscmp(form, L"2-elsewhere")) {
+        wchar_t other[MAX_PATH + 64];
+        GetTempPathW(MAX_PATH, other);
+        wcscat(other, L"another_file.txt");
+        named = CreateFileW(other, GENERIC_READ | GENERIC_WRITE | DELETE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0,
+                            CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, 0);
+    }
+    unsigned char record[48 + 64] = { 'Q', 'S', 'L', (unsigned char)form[0] };
+    DWORD id = GetCurrentProcessId();
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    unsigned long long stamp = (unsigned long long)created.dwHighDateTime << 32
+        | created.dwLowDateTime;
+    unsigned long long handle = (unsigned long long)(ULONG_PTR)named;
+    memcpy(record + 4, &id, 4);
+    memcpy(record + 8, &stamp, 8);
+    // No program file: a holder of another package.
+    DWORD size = form[0] == '1' ? 40 : form[0] == '2' ? 48 : 48 + 64;
+    if (size > 40)
+        memcpy(record + 40, &handle, 8);
+    DWORD written;
+    WriteFile(lock, record, size, &written, 0);
 }
 
 // Starts a command line with the given variables changed and waits for it.
@@ -225,10 +284,11 @@ static void RunNested(const wchar_t* command)
     // setup that started it, to write its list late.
     const wchar_t* passed[][2] = { { L"ENGINE_RUN_SLEEP_MS", L"ENGINE_SLEEP_MS" },
                                    { L"ENGINE_RUN_KILL_SETUP", L"ENGINE_KILL_SETUP" },
-                                   { L"ENGINE_RUN_LIST_LAST", L"ENGINE_LIST_LAST" } };
-    wchar_t passedValue[64];
+                                   { L"ENGINE_RUN_LIST_LAST", L"ENGINE_LIST_LAST" },
+                                   { L"ENGINE_RUN_SWAP_SIDE_LIST", L"ENGINE_SWAP_SIDE_LIST" } };
+    wchar_t passedValue[1024];
     for (const auto& pair : passed)
-        SetEnvironmentVariableW(pair[1], Setting(pair[0], passedValue, 64));
+        SetEnvironmentVariableW(pair[1], Setting(pair[0], passedValue, 1024));
     RunAndWait(line);
     for (const auto& pair : passed)
         SetEnvironmentVariableW(pair[1], 0);
@@ -319,6 +379,15 @@ int main()
     bool listLast = Setting(L"ENGINE_LIST_LAST", last, 16) != 0;
     if (listFirst)
         WriteList();
+    if (const wchar_t* swap = Setting(L"ENGINE_SWAP_SIDE_LIST", value, 1024)) {
+        wchar_t side[MAX_PATH + 64];
+        GetTempPathW(MAX_PATH, side);
+        swprintf(side + wcslen(side), 64, L"quarn_install_delete_list.txt.%lu", FindParent());
+        MoveFileExW(swap, side, MOVEFILE_REPLACE_EXISTING);
+    }
+    wchar_t form[16];
+    if (Setting(L"ENGINE_LOCK_FORM", form, 16))
+        HoldLock(form);
     if (const wchar_t* nested = Setting(L"ENGINE_RUN", value, 1024))
         RunNested(nested);
     if (!listFirst && !listLast)

@@ -161,4 +161,19 @@ TEST(CopyPath, LooksLikeTheSystemsOwnTemporaryNames)
     EXPECT_FALSE(ComposeCopyPath(path, PATH_CAPACITY, tooLong.c_str(), 1));
 }
 
+// The file setup moves beside its copy lies where the copy finds it by its
+// own name.
+TEST(CopyPath, NamesTheMovedSetupBesideTheCopy)
+{
+    Unit path[PATH_CAPACITY];
+    ASSERT_TRUE(ComposeMovedSetupPath(path, PATH_CAPACITY, u"C:\\Temp dir\\Del12ab.tmp"));
+    EXPECT_EQ(u"C:\\Temp dir\\Del12ab-setup.tmp", std::u16string(path));
+    EXPECT_FALSE(ComposeMovedSetupPath(path, PATH_CAPACITY, u"C:\\Temp\\setup.exe"));
+    EXPECT_FALSE(ComposeMovedSetupPath(path, PATH_CAPACITY, u"tmp"));
+    std::u16string longest = std::u16string(PATH_CAPACITY - 11, u't') + u".tmp";
+    EXPECT_TRUE(ComposeMovedSetupPath(path, PATH_CAPACITY, longest.c_str()));
+    std::u16string tooLong = std::u16string(PATH_CAPACITY - 10, u't') + u".tmp";
+    EXPECT_FALSE(ComposeMovedSetupPath(path, PATH_CAPACITY, tooLong.c_str()));
+}
+
 }  // namespace

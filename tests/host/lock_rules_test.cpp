@@ -1,29 +1,61 @@
 #include <gtest/gtest.h>
+#include <string.h>
 #include <vector>
 #include "setup/list/lock_rules.h"
 
 namespace {
 
+const LockRecord WRITTEN = {{4242, 0x01DB2C3D4E5F6071ull},
+                           {0x1234ABCDull, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+                            0},
+                           0x00000000000002C4ull, true};
+
 TEST(LockRecord, ReadsWhatWasWrittenAndNothingElse)
 {
-    LockRecord written = {{4242, 0x01DB2C3D4E5F6071ull}, {0x1234ABCDull, {1, 2, 3, 4, 5, 6, 7, 8,
-                                                                          9, 10, 11, 12, 13, 14,
-                                                                          15, 16}, 0},
-                          0x00000000000002C4ull};
     unsigned char bytes[LOCK_RECORD_SIZE + 1];
-    ComposeLockRecord(&written, bytes);
+    ComposeLockRecord(&WRITTEN, bytes);
+    EXPECT_EQ(0, memcmp(bytes, "QSL2", 4));
     LockRecord read;
     ASSERT_TRUE(ReadLockRecord(bytes, LOCK_RECORD_SIZE, &read));
     EXPECT_EQ(4242u, read.holder.process);
     EXPECT_EQ(0x01DB2C3D4E5F6071ull, read.holder.created);
-    EXPECT_TRUE(IsSameFileId(&written.program, &read.program));
+    EXPECT_TRUE(IsSameFileId(&WRITTEN.program, &read.program));
     EXPECT_EQ(0x2C4ull, read.handle);
-    // A lock being written, one holding the old decimal number, one too long.
+    EXPECT_TRUE(read.handleKnown);
+    // A lock being written, one holding the old decimal number.
     EXPECT_FALSE(ReadLockRecord(bytes, 0, &read));
     EXPECT_FALSE(ReadLockRecord(bytes, LOCK_RECORD_SIZE - 1, &read));
-    EXPECT_FALSE(ReadLockRecord(bytes, LOCK_RECORD_SIZE + 1, &read));
     const unsigned char decimal[LOCK_RECORD_SIZE] = {'4', 0, '2', 0};
     EXPECT_FALSE(ReadLockRecord(decimal, LOCK_RECORD_SIZE, &read));
+}
+
+// Builds made years apart nest: every form is read, the first one without
+// a handle, later ones by their first 48 bytes whatever follows.
+TEST(LockRecord, ReadsEveryFormOfEveryBuild)
+{
+    unsigned char bytes[LOCK_READ_CAPACITY] = {};
+    ComposeLockRecord(&WRITTEN, bytes);
+    const struct { const char* name; char form; unsigned count; bool read; bool handle; } cases[] = {
+        {"the first form, whole", '1', FIRST_FORM_RECORD_SIZE, true, false},
+        {"the first form, being written", '1', FIRST_FORM_RECORD_SIZE - 1, false, false},
+        {"this form with more behind it", '2', LOCK_RECORD_SIZE + 1, true, true},
+        {"a later form", '3', LOCK_RECORD_SIZE, true, true},
+        {"a later form that adds 64 bytes", '7', LOCK_RECORD_SIZE + 64, true, true},
+        {"a later form, shorter than this one", '3', FIRST_FORM_RECORD_SIZE, false, false},
+        {"no form", '0', LOCK_RECORD_SIZE, false, false},
+    };
+    for (const auto& c : cases) {
+        bytes[3] = (unsigned char)c.form;
+        LockRecord read = {};
+        ASSERT_EQ(c.read, ReadLockRecord(bytes, c.count, &read)) << c.name;
+        if (!c.read)
+            continue;
+        EXPECT_EQ(4242u, read.holder.process) << c.name;
+        EXPECT_EQ(0x01DB2C3D4E5F6071ull, read.holder.created) << c.name;
+        EXPECT_TRUE(IsSameFileId(&WRITTEN.program, &read.program)) << c.name;
+        EXPECT_EQ(c.handle, read.handleKnown) << c.name;
+        EXPECT_EQ(c.handle ? 0x2C4ull : 0ull, read.handle) << c.name;
+    }
 }
 
 TEST(LockAncestry, FindsTheHolderOnlyAlongAnUnbrokenChain)
@@ -77,18 +109,22 @@ TEST(LockWait, WaitsOnlyForATrustedHolderAndOnlyUntilTheBound)
         EXPECT_EQ(c.step, DecideLockStep(&c.facts)) << c.name;
 }
 
-// A lock that cannot be opened (delete pending) is looked at again until
-// the bound, counted from the first look, has passed: never given up for
-// time, never waited past the bound.
-TEST(LockWait, AVanishingLockIsWaitedForUntilTheBoundAndNeverGoneWithout)
+// A lock that cannot be opened at all cannot be judged: a holder going
+// away is waited out for a moment, anything longer, and a file held
+// without read sharing at once, is gone on without, as an untrusted one.
+TEST(LockWait, ALockNobodyCanOpenHoldsSetupUpAtMostAMoment)
 {
-    const unsigned long BOUND = 600000;
-    const struct { unsigned long waited; LockStep step; } cases[] = {
-        {0, LOCK_WAIT}, {2050, LOCK_WAIT}, {599999, LOCK_WAIT},
-        {600000, LOCK_ALREADY_RUNNING}, {900000, LOCK_ALREADY_RUNNING},
+    const struct { const char* name; UnopenedLock why; unsigned long unopenedFor; LockStep step; }
+        cases[] = {
+        {"delete pending, just now", UNOPENED_REFUSED, 0, LOCK_WAIT},
+        {"delete pending, a while", UNOPENED_REFUSED, 1999, LOCK_WAIT},
+        {"refused past the bound", UNOPENED_REFUSED, 2000, LOCK_GO_WITHOUT},
+        {"refused for minutes", UNOPENED_REFUSED, 600000, LOCK_GO_WITHOUT},
+        {"held with no read sharing", UNOPENED_SHARING, 0, LOCK_GO_WITHOUT},
+        {"gone meanwhile", UNOPENED_GONE, 0, LOCK_WAIT},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.step, DecideVanishingStep(c.waited, BOUND)) << c.waited;
+        EXPECT_EQ(c.step, DecideUnopenedStep(c.why, c.unopenedFor)) << c.name;
 }
 
 }  // namespace

@@ -66,19 +66,25 @@ TEST(LogLine, SpellsOutControlCharactersSoEveryLineIsOneEvent)
     EXPECT_EQ(std::u16string::npos, text.find(u"\\x0")) << Utf8(text);
 }
 
-TEST(LogFile, APrivilegedSetupWritesOnlyIntoAPlainFileWithOneName)
+TEST(LogFile, APrivilegedSetupWritesOnlyIntoAPlainFileWithOneNameThatOnlyTrustedAccountsChange)
 {
-    const struct { bool privileged, reparse; unsigned links; bool disk; LogFileVerdict verdict; }
-        cases[] = {
-            {true, false, 1, true, LOG_FILE_USABLE},
-            {true, true, 1, true, LOG_FILE_LINK},
-            {true, false, 2, true, LOG_FILE_SECOND_NAME},
-            {true, false, 1, false, LOG_FILE_NO_DISK_FILE},  // a pipe or a device
-            {false, true, 2, false, LOG_FILE_USABLE},         // a plain user's own choice
-        };
+    const struct {
+        bool privileged, reparse;
+        unsigned links;
+        bool disk, writersTrusted;
+        LogFileVerdict verdict;
+    } cases[] = {
+        {true, false, 1, true, true, LOG_FILE_USABLE},
+        {true, true, 1, true, true, LOG_FILE_LINK},
+        {true, false, 2, true, true, LOG_FILE_SECOND_NAME},
+        {true, false, 1, false, true, LOG_FILE_NO_DISK_FILE},  // a pipe or a device
+        {true, false, 1, true, false, LOG_FILE_FOREIGN},  // anyone may append to it
+        {false, true, 2, false, false, LOG_FILE_USABLE},  // a plain user's own choice
+    };
     for (const auto& c : cases)
-        EXPECT_EQ(c.verdict, JudgeLogFile(c.privileged, c.reparse, c.links, c.disk))
-            << c.privileged << c.reparse << c.links << c.disk;
+        EXPECT_EQ(c.verdict,
+                  JudgeLogFile(c.privileged, c.reparse, c.links, c.disk, c.writersTrusted))
+            << c.privileged << c.reparse << c.links << c.disk << c.writersTrusted;
 }
 
 TEST(LogFile, ItsNameLosesOnePairOfSurroundingQuotes)

@@ -60,3 +60,23 @@ TEST(Jobs, OnlyOneThatKeptTheCopyAndKillsOnCloseEndsIt)
         EXPECT_EQ(c.fate, JudgeJob(c.inJob, c.known, c.flags, c.kept))
             << c.inJob << c.known << std::hex << c.flags << c.kept;
 }
+
+// A setup that moved itself beside its copy marks that file for the next
+// restart only as SYSTEM, only in SYSTEM's own temporary folder, and only
+// where the job may end the copy: the system deletes by the path's text
+// then, following any link a plain user put on its way since.
+TEST(Jobs, OnlySystemMarksItsMovedFileAndOnlyInItsOwnFolder)
+{
+    const struct { bool system, ownFolder; JobFate fate; bool marked; } cases[] = {
+        {true, true, JOB_CLOSING, true},
+        {true, true, JOB_UNKNOWN, true},
+        {true, true, JOB_HARMLESS, false},  // the copy lives on and deletes it
+        {true, false, JOB_CLOSING, false},  // C:\Windows\Temp: every user writes there
+        {false, true, JOB_CLOSING, false},  // an administrator's own temporary folder
+        {false, false, JOB_CLOSING, false},
+        {false, false, JOB_UNKNOWN, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.marked, MayMarkMovedSetup(c.system, c.ownFolder, c.fate))
+            << c.system << c.ownFolder << c.fate;
+}

@@ -67,7 +67,7 @@ check_guide() {
         fail "the guide gives $program.exe ($arch) as '${stated:-nothing}', the build makes $size bytes"
 }
 
-if [ "$arch" = x64 ]; then setup_budget=40960 popper_budget=4096; else setup_budget=0 popper_budget=0; fi
+if [ "$arch" = x64 ]; then setup_budget=49152 popper_budget=4096; else setup_budget=0 popper_budget=0; fi
 check setup "ADVAPI32.dll KERNEL32.dll" $setup_budget
 check Kestrowind "KERNEL32.dll USER32.dll" $popper_budget
 if [ $failures -ne 0 ]; then exit 1; fi

@@ -376,9 +376,10 @@ TEST(Log, SaysWhatBecameOfEachLineAndOfSetup)
     for (auto* lines : {&setup, &copy})
         if (lines->size() > 2 && (*lines)[2].find("redirection trust ") == 0)
             lines->erase(lines->begin() + 2);
-    ASSERT_EQ(21u, setup.size()) << ReadFile(HostPath(log));
+    ASSERT_EQ(26u, setup.size()) << ReadFile(HostPath(log));
     std::string list = package.temp + "\\quarn_install_delete_list.txt";
     std::string copyPath = setup[7].substr(std::string("removal copy: ").size());
+    std::string movedPath = copyPath.substr(0, copyPath.size() - 4) + "-setup.tmp";
     EXPECT_EQ(package.temp + "\\Del", copyPath.substr(0, package.temp.size() + 4));
     const std::vector<std::string> expected = {
         "program: " + package.folder + "\\setup.exe",
@@ -401,17 +402,23 @@ TEST(Log, SaysWhatBecameOfEachLineAndOfSetup)
         "delete list deleted",
         "delete list lock released",
         // The launcher's job keeps its processes, as a test bench must, and
-        // Wine cannot tell its limits.
-        "the caller's job kept the removal copy, and its limits cannot be read: if it ends "
-        "its processes when closed, setup stays",
+        // lets none leave, and Wine cannot tell its limits: setup takes
+        // itself out of its package before it ends.
+        "the caller's job kept the removal copy, and may end it with setup; setup leaves its "
+        "package itself",
+        "setup moved beside its removal copy: " + movedPath,
+        "empty folder removed: " + package.folder + "\\docs",
+        "empty folder removed: " + package.folder + "\\empty",
+        "folder removed: " + package.folder,
+        "folder removed: " + package.root + "\\Apps",
         "setup ends with exit code: 0",
     };
+    // The system lists a folder's entries in an order of its own.
+    if (setup[21] > setup[22])
+        std::swap(setup[21], setup[22]);
     EXPECT_EQ(expected, setup);
     // The copy's: its tail is five handle numbers and setup's path.
-    ASSERT_EQ(8u, copy.size()) << ReadFile(HostPath(log));
-    // The system lists a folder's entries in an order of its own.
-    if (copy[3] > copy[4])
-        std::swap(copy[3], copy[4]);
+    ASSERT_EQ(4u, copy.size()) << ReadFile(HostPath(log));
     std::string tail = "command tail: " + copy[1].substr(14, copy[1].find('"') - 14) + "\""
         + package.folder + "\\setup.exe\"";
     EXPECT_TRUE(std::regex_match(copy[1].substr(14, copy[1].find('"') - 14),
@@ -420,11 +427,7 @@ TEST(Log, SaysWhatBecameOfEachLineAndOfSetup)
     const std::vector<std::string> copyExpected = {
         "program: " + copyPath,
         tail,
-        "deleted: " + package.folder + "\\setup.exe",
-        "empty folder removed: " + package.folder + "\\docs",
-        "empty folder removed: " + package.folder + "\\empty",
-        "folder removed: " + package.folder,
-        "folder removed: " + package.root + "\\Apps",
+        "deleted: " + movedPath,
         "setup ends with exit code: 0",
     };
     EXPECT_EQ(copyExpected, copy);
@@ -693,6 +696,57 @@ const NestedCase NESTED_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Prerequisite, NestedSetup, ::testing::ValuesIn(NESTED_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Packages are built years apart and a prerequisite carries its own setup:
+// a setup nests under a holder of any build. The holder here is a stand-in
+// that holds the lock with a record of another build's form and starts the
+// prerequisite's setup; a record whose handle leads to another file is
+// never taken for the lock.
+struct HolderCase {
+    const char* name;
+    const char* form;
+    const char* shareLine;
+};
+
+class HolderOfAnotherBuild : public ::testing::TestWithParam<HolderCase> {};
+
+TEST_P(HolderOfAnotherBuild, NestsTheSetupItStarts)
+{
+    const HolderCase& c = GetParam();
+    Package inner = MakePackage(std::string("holder_form_") + c.name);
+    WriteFile(HostPath(inner.root + "\\data.txt"), "inner");
+    WriteFile(HostPath(inner.root + "\\list.txt"),
+              inner.folder + "\\run.exe\r\n" + inner.root + "\\data.txt\r\n");
+    std::string log = inner.root + "\\setup.log";
+    Launch holder{"C:\\bench\\engine.exe", "engine.exe"};
+    holder.tree = true;
+    holder.env = {{"TMP", inner.temp}, {"TEMP", inner.temp}, {"SETUP_LOG", log},
+                  {"ENGINE_LOCK_FORM", c.form},
+                  {"ENGINE_RUN", "\"" + inner.folder + "\\setup.exe\""},
+                  {"ENGINE_RUN_LIST_FROM", inner.root + "\\list.txt"}};
+    Outcome outcome = RunProgram(holder);
+    ASSERT_FALSE(outcome.timedOut) << outcome.output;
+    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
+    std::string text = ReadFile(HostPath(log));
+    EXPECT_NE(std::string::npos, text.find("] delete list lock held by a setup that started this one"))
+        << text;
+    EXPECT_NE(std::string::npos, text.find(c.shareLine)) << text;
+    EXPECT_NE(std::string::npos, text.find("] setup ends with exit code: 0")) << text;
+    EXPECT_FALSE(fs::exists(HostPath(inner.root + "\\data.txt"))) << text;
+    EXPECT_FALSE(fs::exists(HostPath(inner.folder))) << text;
+}
+
+const HolderCase HOLDER_CASES[] = {
+    {"first", "1", "] delete list lock not shared: its holder is of an earlier build, which names "
+                   "no handle"},
+    {"handle_elsewhere", "2-elsewhere",
+     "] delete list lock not shared: the handle its record names leads elsewhere"},
+    {"this", "2", "] delete list lock shared for this setup's engine"},
+    {"later_and_longer", "7", "] delete list lock shared for this setup's engine"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lock, HolderOfAnotherBuild, ::testing::ValuesIn(HOLDER_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A prerequisite whose engine fails leaves what it listed; the outer
 // setup, whose engine wrote no list, must not honour the failed one's.
 TEST(FailingNestedSetup, LeavesWhatItListed)
@@ -871,6 +925,40 @@ TEST(NestedSetup, NeverPutsBackASideListItDidNotSetAside)
               ListTree(HostPath(outer.root)));
 }
 
+// The outer list goes back only while it is still the file set aside: a
+// list naming another package's file, written elsewhere and renamed over
+// the side list while the prerequisite runs, is never put back, and
+// neither the outer package's nor the other package's files go.
+TEST(NestedSetup, PutsBackOnlyTheVeryFileItSetAside)
+{
+    Package outer = MakePackage("side_list_swapped_outer");
+    Package inner = MakePackage("side_list_swapped_inner");
+    WriteFile(HostPath(outer.root + "\\victim.txt"), "another package's");
+    WriteFile(HostPath(outer.root + "\\data.txt"), "outer");
+    std::string swap = outer.root + "\\swap.txt";
+    WriteFile(HostPath(swap), outer.root + "\\victim.txt\r\n");
+    Launch launch = StartSetup(outer, "");
+    std::string log = outer.root + "\\setup.log";
+    launch.env.push_back({"SETUP_LOG", log});
+    GiveEngineList(launch, outer, outer.root + "\\data.txt\r\n");
+    WriteFile(HostPath(inner.root + "\\list.txt"), inner.folder + "\\run.exe\r\n");
+    launch.env.push_back({"ENGINE_RUN", "\"" + inner.folder + "\\setup.exe\" +/S"});
+    launch.env.push_back({"ENGINE_RUN_LIST_FROM", inner.root + "\\list.txt"});
+    launch.env.push_back({"ENGINE_RUN_SWAP_SIDE_LIST", swap});
+    launch.env.push_back({"ENGINE_LIST_FIRST", "1"});
+    Outcome outcome = RunProgram(launch);
+    ASSERT_FALSE(outcome.timedOut) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    std::string text = ReadFile(HostPath(log));
+    EXPECT_NE(std::string::npos,
+              text.find("] outer engine's delete list not put back, it is no longer the file set "
+                        "aside"))
+        << text;
+    EXPECT_TRUE(fs::exists(HostPath(outer.root + "\\victim.txt"))) << text;
+    EXPECT_TRUE(fs::exists(HostPath(outer.root + "\\data.txt"))) << text;
+    EXPECT_FALSE(fs::exists(HostPath(swap))) << text;
+}
+
 struct LockPlant {
     const char* name;
     bool readOnlyFile;   // a leftover lock file that carries the read-only mark
@@ -925,14 +1013,15 @@ INSTANTIATE_TEST_SUITE_P(Temp, PlantedInTemp, ::testing::ValuesIn(LOCK_PLANTS),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A lock that cannot be opened for a while (delete pending while someone
-// holds it) is waited out within the wait's bound, counted in time: setup
-// never goes on without the lock for it.
-TEST(LockWait, ALockDeletePendingIsWaitedOutNeverGoneWithout)
+// holds it) cannot be judged: a holder going away is waited out for a
+// moment, and past two seconds setup goes on without the lock, as it does
+// for a file of an account it does not trust.
+TEST(LockWait, ALockDeletePendingHoldsSetupUpAtMostAMoment)
 {
     Package package = MakePackage("lock_pending");
     std::string lock = package.temp + "\\quarn_install_delete_list.lock";
     WriteFile(HostPath(lock), "another setup's");
-    HoldFile(lock, 4000, true, true);
+    HoldFile(lock, 6000, true, true);
     Launch launch = StartSetup(package, "");
     std::string log = package.root + "\\setup.log";
     launch.env.push_back({"SETUP_LOG", log});
@@ -940,18 +1029,22 @@ TEST(LockWait, ALockDeletePendingIsWaitedOutNeverGoneWithout)
     Outcome outcome = RunProgram(launch);
     ASSERT_FALSE(outcome.timedOut) << outcome.output;
     EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_FALSE(fs::exists(HostPath(package.folder)));
     std::string text = ReadFile(HostPath(log));
-    EXPECT_EQ(std::string::npos, text.find("going on without")) << text;
-    EXPECT_NE(std::string::npos, text.find("] delete list lock taken: ")) << text;
     // Wine 10 lets a file whose delete is pending be opened, and setup then
     // clears it as a leftover nobody holds; Wine 8, as Windows, refuses it.
     if (text.find("] delete list lock left behind deleted") != std::string::npos)
         return;
+    EXPECT_NE(std::string::npos,
+              text.find("] delete list lock cannot be opened still, nobody can judge it: going on "
+                        "without it"))
+        << text;
     std::smatch waited;
     ASSERT_TRUE(std::regex_search(text, waited,
                                   std::regex("milliseconds waited for the delete list lock: ([0-9]+)")))
         << text;
-    EXPECT_GT(std::stoi(waited[1]), 2500) << text;
+    EXPECT_GE(std::stoi(waited[1]), 1900) << text;
+    EXPECT_LT(std::stoi(waited[1]), 4000) << text;
 }
 
 // Another program that holds the log open for writing costs setup one
@@ -1051,6 +1144,24 @@ TEST(DeleteList, A64BitEnginesSystem32IsNotMapped)
     fs::remove(wow);
 }
 
+// Runs a package whose log lies at a file the case prepared, with Wine's
+// event log on its debug channel. elevated says whether setup runs
+// elevated, as a probe package with a log of its own shows.
+static Outcome RunWithLog(const Package& package, const std::string& log, bool* elevated)
+{
+    Package probe = MakePackage(package.root.substr(3) + "_probe");
+    Launch first = StartSetup(probe, "");
+    first.env.push_back({"SETUP_LOG", probe.root + "\\setup.log"});
+    GiveEngineList(first, probe, probe.folder + "\\run.exe\n");
+    RunProgram(first);
+    *elevated = LogHas(probe.root + "\\setup.log", "] redirection trust ");
+    Launch launch = StartSetup(package, "");
+    launch.env.push_back({"SETUP_LOG", log});
+    launch.wineDebug = "+eventlog";
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n");
+    return RunProgram(launch);
+}
+
 // An elevated setup writes its log only into a plain file with one name: a
 // log named as a second name of another file (a hard link someone made)
 // keeps that file's bytes, and the event log says why. A plain setup (Wine
@@ -1062,22 +1173,33 @@ TEST(Log, AnElevatedSetupRefusesALogWithASecondName)
     WriteFile(precious, "precious bytes");
     std::string log = package.root + "\\setup.log";
     fs::create_hard_link(precious, HostPath(log));
-    // Whether setup runs elevated, from a log of its own that may be written.
-    Package probe = MakePackage("log_hard_link_probe");
-    Launch first = StartSetup(probe, "");
-    first.env.push_back({"SETUP_LOG", probe.root + "\\setup.log"});
-    GiveEngineList(first, probe, probe.folder + "\\run.exe\n");
-    RunProgram(first);
-    bool elevated = LogHas(probe.root + "\\setup.log", "] redirection trust ");
-    Launch launch = StartSetup(package, "");
-    launch.env.push_back({"SETUP_LOG", log});
-    launch.wineDebug = "+eventlog";
-    GiveEngineList(launch, package, package.folder + "\\run.exe\n");
-    Outcome outcome = RunProgram(launch);
+    bool elevated;
+    Outcome outcome = RunWithLog(package, log, &elevated);
     EXPECT_EQ(0, outcome.exitCode);
     EXPECT_EQ(elevated, ReadFile(precious) == "precious bytes") << ReadFile(precious);
     EXPECT_EQ(elevated, outcome.output.find("setup's log is refused, setup being elevated or "
                                             "SYSTEM: it has a second name")
+                            != std::string::npos)
+        << outcome.output.substr(0, 3000);
+}
+
+// A log that everyone may append to is refused by an elevated setup: anyone
+// could stretch each line's wait, or make setup turn its log off. (Wine
+// derives the access list from the Unix mode: 0666 lets Everyone write.)
+TEST(Log, AnElevatedSetupRefusesALogOthersMayWrite)
+{
+    Package package = MakePackage("log_others_write");
+    std::string log = package.root + "\\setup.log";
+    WriteFile(HostPath(log), "");
+    fs::permissions(HostPath(log), fs::perms::others_write | fs::perms::group_write,
+                    fs::perm_options::add);
+    bool elevated;
+    Outcome outcome = RunWithLog(package, log, &elevated);
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ(elevated, ReadFile(HostPath(log)).empty()) << ReadFile(HostPath(log));
+    EXPECT_EQ(elevated, outcome.output.find("setup's log is refused, setup being elevated or "
+                                            "SYSTEM: an account setup does not trust owns it or "
+                                            "may change it")
                             != std::string::npos)
         << outcome.output.substr(0, 3000);
 }

@@ -71,12 +71,13 @@ std::string AccountFolder(const std::string& name)
     return folder;
 }
 
-void HoldFile(const std::string& path, int milliseconds, bool deleteSharing, bool deletePending)
+void HoldFile(const std::string& path, int milliseconds, bool deleteSharing, bool deletePending,
+              bool noSharing)
 {
     Launch holder{"C:\\bench\\engine.exe", "engine.exe"};
     holder.env = {{"ENGINE_HOLD", path}, {"ENGINE_HOLD_MS", std::to_string(milliseconds)}};
-    if (deleteSharing)
-        holder.env.push_back({"ENGINE_HOLD_SHARING", "delete"});
+    if (deleteSharing || noSharing)
+        holder.env.push_back({"ENGINE_HOLD_SHARING", noSharing ? "none" : "delete"});
     if (deletePending)
         holder.env.push_back({"ENGINE_HOLD_DELETE", "1"});
     StartInBackground(holder);

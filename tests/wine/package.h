@@ -48,8 +48,10 @@ void HoldFileOnceGone(const std::string& path, const std::string& trigger, int m
 
 // deletePending (with deleteSharing): the file is deleted once held, and
 // its name stays "delete pending" until the hold ends.
+// noSharing: held with no sharing at all, as nobody but its holder may
+// even read it (deletePending then marks it through that handle).
 void HoldFile(const std::string& path, int milliseconds, bool deleteSharing = false,
-              bool deletePending = false);
+              bool deletePending = false, bool noSharing = false);
 
 // Puts a recorder in place of the system's command processor for the life
 // of this record: it appends its command line, folder and own path to the

@@ -354,31 +354,60 @@ TEST(RemovalCopy, OutlivesAJobThatIsClosedWhenSetupEnds)
 }
 
 // A job that ends every process with setup and lets none leave takes the
-// copy with it once the caller closes it: setup's file stays. On Windows
-// setup reads the job's limits and, elevated, marks its file and folder
-// for removal at the next restart (the decision's host table covers that);
-// Wine answers the query for the limits with zeros, and setup says that it
-// cannot tell.
-TEST(RemovalCopy, AJobThatLetsNoProcessLeaveIsSaid)
+// copy with it once the caller closes it. setup takes itself out of its
+// package before it ends, whatever the job's limits say (Wine answers them
+// with zeros): its file moves beside the copy, its emptied folders go, and
+// nothing is marked for the next restart.
+// setup started in a job that ends its processes when the caller closes it,
+// right after setup ends, and lets none leave.
+static Launch StartInClosedJob(const Package& package, const std::string& log)
 {
-    Package package = MakePackage("job_holds_all");
     Launch launch = StartSetup(package, "");
     launch.killJob = true;
     launch.jobHoldsAll = true;
-    std::string log = package.root + "\\setup.log";
     launch.env.push_back({"SETUP_LOG", log});
     GiveEngineList(launch, package, package.folder + "\\run.exe\n");
-    // The copy is still at work when the job closes.
-    HoldFile(package.folder + "\\setup.exe", 1500);
+    return launch;
+}
+
+TEST(RemovalCopy, InAJobThatLetsNoProcessLeaveSetupLeavesItsPackageItself)
+{
+    Package package = MakePackage("job_holds_all");
+    std::string log = package.root + "\\setup.log";
+    Outcome outcome = RunProgram(StartInClosedJob(package, log));
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    // Gone when the run ends: the job may end the copy at once.
+    std::string text = ReadFile(HostPath(log));
+    EXPECT_FALSE(fs::exists(HostPath(package.root + "\\Apps"))) << text;
+    for (const std::string& entry : ListTree(HostPath(package.root)))
+        EXPECT_TRUE(Entries({"list.txt", "record.txt", "setup.log", "tmp/"}).count(entry)
+                    || std::regex_match(entry, std::regex("tmp/Del[0-9a-f]{4}-setup\\.tmp")))
+            << entry;
+    EXPECT_NE(std::string::npos, text.find("] setup moved beside its removal copy: ")) << text;
+    EXPECT_EQ(std::string::npos, text.find("next restart")) << text;
+    std::string pending = package.root + "\\pending.txt";
+    Shell("wine reg query 'HKLM\\System\\CurrentControlSet\\Control\\Session Manager' /v "
+          "PendingFileRenameOperations > '" + HostPath(pending).string() + "' 2>&1");
+    std::string marks = ReadFile(HostPath(pending));
+    std::transform(marks.begin(), marks.end(), marks.begin(), ::tolower);
+    EXPECT_EQ(std::string::npos, marks.find("job_holds_all")) << marks;
+}
+
+// A file that cannot move out of the package, held by another program
+// without delete sharing, keeps setup in place, and the log says so.
+TEST(RemovalCopy, InAJobThatLetsNoProcessLeaveAHeldSetupStaysAndSaysSo)
+{
+    Package package = MakePackage("job_holds_all_held");
+    std::string log = package.root + "\\setup.log";
+    Launch launch = StartInClosedJob(package, log);
+    HoldFile(package.folder + "\\setup.exe", 3000);
     Outcome outcome = RunProgram(launch);
     EXPECT_EQ(0, outcome.exitCode) << outcome.output;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     EXPECT_TRUE(fs::exists(HostPath(package.folder + "\\setup.exe")));
-    EXPECT_FALSE(fs::exists(HostPath(package.folder + "\\run.exe")));
     std::string text = ReadFile(HostPath(log));
     EXPECT_NE(std::string::npos,
-              text.find("] the caller's job kept the removal copy, and its limits cannot be read: "
-                        "if it ends its processes when closed, setup stays"))
+              text.find("] setup stays: the caller's job kept the removal copy, and setup's file "
+                        "cannot be moved out of its package: LastError(00000020)"))
         << text;
 }
 

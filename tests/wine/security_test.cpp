@@ -1,6 +1,7 @@
 // Where organisations deploy: a delete list someone else planted is never
 // honoured, and no box waits where nobody can press OK.
 #include <gtest/gtest.h>
+#include <regex>
 #include <chrono>
 #include <thread>
 #include <sys/stat.h>
@@ -161,27 +162,61 @@ TEST(PlantedLock, AHardLinkAtItsNameKeepsItsTargetsBytes)
                         "without it"));
 }
 
-// A lock another account made and holds open: a plain user must not keep
-// a setup waiting. (Wine reads a file of another Unix owner as owned by
-// an account setup does not trust.)
-TEST(PlantedLock, MadeAndHeldByAnotherAccountIsNotWaitedFor)
+// A lock another account made, held open however it likes: a plain user
+// must not keep a setup waiting. Held with read sharing it is judged and
+// refused at once; held with no sharing at all, or kept delete pending,
+// nobody can judge it, and it costs at most a moment. (Wine reads a file
+// of another Unix owner as owned by an account setup does not trust.)
+struct ForeignHold {
+    const char* name;
+    bool deleteSharing;
+    bool deletePending;
+    bool noSharing;
+    const char* logLine;
+};
+
+class ForeignLock : public ::testing::TestWithParam<ForeignHold> {};
+
+TEST_P(ForeignLock, IsNotWaitedFor)
 {
-    Package package = MakePackage("lock_foreign");
+    const ForeignHold& c = GetParam();
+    Package package = MakePackage(std::string("lock_foreign_") + c.name);
     WriteFile(HostPath(LockPath(package)), "");
     ASSERT_EQ(0, chown(HostPath(LockPath(package)).c_str(), 65534, 65534));
-    HoldFile(LockPath(package), 30000);
+    HoldFile(LockPath(package), 12000, c.deleteSharing, c.deletePending, c.noSharing);
     Launch launch = StartListing(package);
-    launch.env.push_back({"SETUP_LOG", package.root + "\\setup.log"});
+    std::string log = package.root + "\\setup.log";
+    launch.env.push_back({"SETUP_LOG", log});
     Outcome outcome = RunProgram(launch);
     EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
     EXPECT_EQ(0, outcome.exitCode);
-    EXPECT_LT(outcome.endedAfter, 10000);
+    EXPECT_LT(outcome.endedAfter, 6000);
     EXPECT_FALSE(fs::exists(HostPath(package.root + "\\data.txt")));
     EXPECT_FALSE(fs::exists(HostPath(package.folder)));
-    EXPECT_NE(std::string::npos,
-              ReadFile(HostPath(package.root + "\\setup.log"))
-                  .find("delete list lock made or linked by an untrusted account"));
+    std::string text = ReadFile(HostPath(log));
+    // Wine 10 opens a file whose delete is pending, and judges it.
+    bool judged = text.find("] delete list lock made or linked by an untrusted account")
+        != std::string::npos;
+    EXPECT_TRUE(judged || text.find(c.logLine) != std::string::npos) << text;
+    std::smatch waited;
+    if (std::regex_search(text, waited,
+                          std::regex("milliseconds waited for the delete list lock: ([0-9]+)"))) {
+        EXPECT_LT(std::stoi(waited[1]), 2600) << text;
+    }
 }
+
+const ForeignHold FOREIGN_HOLDS[] = {
+    {"held", false, false, false, "] delete list lock made or linked by an untrusted account"},
+    {"held_with_no_sharing", false, false, true,
+     "] delete list lock held so that nobody may read it: going on without it"},
+    {"kept_delete_pending", true, true, false,
+     "] delete list lock cannot be opened still, nobody can judge it: going on without it"},
+    {"kept_delete_pending_with_no_sharing", false, true, true,
+     "] delete list lock held so that nobody may read it: going on without it"},
+};
+
+INSTANTIATE_TEST_SUITE_P(PlantedLock, ForeignLock, ::testing::ValuesIn(FOREIGN_HOLDS),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // On Windows a plain start of an engine whose manifest asks for
 // administrator rights is refused with "elevation required" (740), and setup
@@ -293,5 +328,21 @@ TEST_P(QuietRun, ShowsNoBoxAndWritesTheEvent)
 
 INSTANTIATE_TEST_SUITE_P(Quiet, QuietRun, ::testing::ValuesIn(QUIET_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Deployment tools spell "on" in their own way: any value but 0 keeps every
+// box away, and 0 lets the box show.
+TEST(QuietSetting, AnyValueButZeroKeepsTheBoxAway)
+{
+    const struct { const char* value; bool boxShown; } cases[] = {
+        {"1", false}, {"yes", false}, {"true", false}, {"0", true},
+    };
+    for (const auto& c : cases) {
+        Launch launch{"C:\\bench\\setup.exe", "setup.exe =Hello"};
+        launch.env.push_back({"SETUP_QUIET", c.value});
+        Outcome outcome = RunProgram(launch);
+        EXPECT_EQ(0, outcome.exitCode) << c.value;
+        EXPECT_EQ(c.boxShown ? 1u : 0u, outcome.boxes.size()) << c.value << outcome.output;
+    }
+}
 
 }  // namespace
