@@ -20,7 +20,8 @@ set(TEXT_LOGIC_SOURCES
   ${PROJECT_SOURCE_DIR}/setup/system/path_walk.cpp
   ${PROJECT_SOURCE_DIR}/setup/system/system_rules.cpp
   ${PROJECT_SOURCE_DIR}/setup/removal/handoff_lines.cpp
-  ${PROJECT_SOURCE_DIR}/setup/list/lock_rules.cpp)
+  ${PROJECT_SOURCE_DIR}/setup/list/lock_rules.cpp
+  ${PROJECT_SOURCE_DIR}/setup/system/box_text_rules.cpp)
 
 # The Windows programs and test helpers, one sub-build per architecture.
 # Each sub-build configures this same tree with a mingw-w64 toolchain file.

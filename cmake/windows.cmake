@@ -39,7 +39,10 @@ option(SETUP_REQUIRES_ADMINISTRATOR
 
 # Each program carries a manifest (execution level, supported systems) and
 # version information taken from the project version.
+# A fourth argument is a line added to the resource file, such as an
+# include of more resources.
 function(add_program_resources name description level)
+  set(PROGRAM_EXTRA_RESOURCES "${ARGN}")
   set(PROGRAM_NAME ${name})
   set(PROGRAM_DESCRIPTION ${description})
   set(EXECUTION_LEVEL ${level})
@@ -97,7 +100,7 @@ set(SETUP_SOURCES
   setup/system/file_identity.cpp setup/system/path_walk.cpp
   setup/system/system_rules.cpp setup/removal/handoff_lines.cpp
   setup/list/lock_rules.cpp setup/list/outer_lists.cpp setup/removal/closing_job.cpp
-  setup/system/file_writers.cpp)
+  setup/system/file_writers.cpp setup/system/box_text_rules.cpp setup/system/box_texts.cpp)
 add_program(setup setup/system "kernel32;advapi32" ${SETUP_SOURCES})
 # One translation unit: the compiler sees every routine at once and inlines
 # or drops across files what a file-by-file build must keep callable. The
@@ -127,7 +130,10 @@ else()
   # rights merely because the file is called setup.
   set(SETUP_LEVEL asInvoker)
 endif()
-add_program_resources(setup "Runs the package's installer engine" ${SETUP_LEVEL})
+# setup's box texts, a table a language, in the same resource file: the
+# linker joins the resources of one file only.
+set(SETUP_TEXTS "#include \"${PROJECT_SOURCE_DIR}/resources/setup_texts.rc\"")
+add_program_resources(setup "Runs the package's installer engine" ${SETUP_LEVEL} ${SETUP_TEXTS})
 add_program_resources(Kestrowind "Shows its command line in a message box" asInvoker)
 
 option(BUILD_TEST_HELPERS "Build the Windows helpers of the Wine tests" ON)
@@ -139,7 +145,8 @@ if(BUILD_TEST_HELPERS)
   add_program(setup_short_wait setup/system "kernel32;advapi32" ${SETUP_SOURCES})
   build_setup_as_one(setup_short_wait)
   target_compile_definitions(setup_short_wait PRIVATE TEST_LOCK_WAIT_BOUND=3000)
-  add_program_resources(setup_short_wait "Runs the package's installer engine" asInvoker)
+  add_program_resources(setup_short_wait "Runs the package's installer engine" asInvoker
+    ${SETUP_TEXTS})
 endif()
 
 # The sample engine of the demonstration and the documentation.

@@ -23,6 +23,13 @@ bool IsAnyoneThereToAnswer()
     return CanAnyoneAnswer(here.sessionKnown, here.session, here.stationVisible);
 }
 
+BoxAudience ChooseBoxAudience()
+{
+    return !AreBoxesWanted()          ? BOX_TURNED_OFF
+           : !IsAnyoneThereToAnswer() ? BOX_NOBODY_THERE
+                                      : BOX_SHOWN;
+}
+
 // A box nobody sees is never answered: the program would wait until
 // whoever started it gives up, often an hour later, and the real outcome
 // would be lost. The box is noted before it opens, so that a run held up by
@@ -30,9 +37,7 @@ bool IsAnyoneThereToAnswer()
 void ShowBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned style,
              unsigned eventType, const wchar_t* note)
 {
-    BoxAudience audience = !AreBoxesWanted()          ? BOX_TURNED_OFF
-                           : !IsAnyoneThereToAnswer() ? BOX_NOBODY_THERE
-                                                      : BOX_SHOWN;
+    BoxAudience audience = ChooseBoxAudience();
     NoteBox(text, note, audience, eventType);
     if (audience == BOX_SHOWN && !CallMessageBox(owner, text, caption, style))
         NoteBox(text, note, BOX_CALL_MISSING, eventType);

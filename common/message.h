@@ -26,6 +26,10 @@ void ReadPresence(Presence* presence);
 // unattended run, or not shown because the call could not be had.
 enum BoxAudience { BOX_SHOWN, BOX_NOBODY_THERE, BOX_TURNED_OFF, BOX_CALL_MISSING };
 
+// Whom a box would be for now: nobody where the run asked for none, or where
+// nobody could see or answer it.
+BoxAudience ChooseBoxAudience();
+
 // Shows a box, or nothing where nobody could see or answer it or where the
 // run asked for none. The program then goes on as if OK was pressed.
 // eventType says what the text is, as the event log has it:

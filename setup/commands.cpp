@@ -40,22 +40,3 @@ const Unit* FindCommandRest(const Unit* tail)
     return tail + 1;
 }
 
-void ComposeOpenFailureText(Unit* text, unsigned capacity, const Unit* rest)
-{
-    static const Unit OPENING[] = U16("Error running ShellExecute(");
-    static const Unit CLOSING[] = U16(")");
-    CopyText(text, capacity, OPENING);
-    unsigned start = TextLength(text);
-    // Leave room for the closing parenthesis and the NUL.
-    unsigned room = capacity - start - 1 - 1;
-    unsigned length = 0;
-    while (rest[length] != 0 && length < room) {
-        text[start + length] = rest[length];
-        ++length;
-    }
-    // A cut never leaves half of a letter beyond U+FFFF.
-    if (rest[length] != 0 && length > 0 && IsHighSurrogate(rest[length - 1]))
-        --length;
-    text[start + length] = 0;
-    AppendText(text, capacity, CLOSING);
-}

@@ -20,9 +20,3 @@ SetupCommand ChooseSetupCommand(const Unit* tail);
 // The text behind the command character; empty for an empty tail.
 const Unit* FindCommandRest(const Unit* tail);
 
-// Failure text buffer of the open command.
-const unsigned OPEN_FAILURE_CAPACITY = 1024;
-
-// "Error running ShellExecute(<rest>)". A rest too long for the buffer is
-// cut so that the closing parenthesis still fits.
-void ComposeOpenFailureText(Unit* text, unsigned capacity, const Unit* rest);

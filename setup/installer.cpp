@@ -9,14 +9,15 @@
 #include "../common/message.h"
 #include "../common/text.h"
 
-static const wchar_t FAILURE_CAPTION[] = L"Setup Failure";
 static const wchar_t ENGINE_NAME[] = L"run.exe";
 const unsigned FAILURE_TEXT_CAPACITY = 1024;
 
-static int ReportFailure(const wchar_t* text)
+// Every failure shows under the "Setup Failure" caption, in the user's
+// language.
+static void ShowFailure(SetupBox* box, const wchar_t* note)
 {
-    ShowBox(0, text, FAILURE_CAPTION, MB_OK, EVENTLOG_ERROR_TYPE, 0);
-    return 1;
+    box->captionId = TEXT_SETUP_FAILURE;
+    ShowSetupBox(box, MB_OK, EVENTLOG_ERROR_TYPE, note);
 }
 
 // The box says what the user needs; the log and the event, where the text
@@ -29,32 +30,41 @@ static int ReportEngineFailure(DWORD exitCode)
     AppendText(note, FAILURE_TEXT_CAPACITY, L" (0x");
     AppendHexadecimal(note, FAILURE_TEXT_CAPACITY, exitCode, 8);
     AppendText(note, FAILURE_TEXT_CAPACITY, L").");
-    ShowBox(0, L"Setup is not successful", FAILURE_CAPTION, MB_OK, EVENTLOG_ERROR_TYPE, note);
+    SetupBox box = { TEXT_NOT_SUCCESSFUL, 0, 0, 0, false, 0, 0 };
+    ShowFailure(&box, note);
     return ChooseFailureExitCode(exitCode);
 }
 
+static int ReportArgumentsTooLong()
+{
+    SetupBox box = { TEXT_ARGUMENTS_TOO_LONG, 0, 0, 0, false, 0, 0 };
+    ShowFailure(&box, 0);
+    return 1;
+}
+
+// The code, and under it in the box what the system says it means.
 static int ReportSystemFailure(DWORD error)
 {
     wchar_t text[FAILURE_TEXT_CAPACITY];
     ComposeSystemFailureText(text, FAILURE_TEXT_CAPACITY, error);
-    return ReportFailure(text);
+    SetupBox box = { 0, text, 0, error, false, 0, 0 };
+    ShowFailure(&box, 0);
+    return 1;
 }
 
 // Another run of this package, or another package's setup that kept its
-// lock past the wait's bound: the system's own words, and the code that
+// lock past the wait's bound: the system's own words, in the user's
+// language in the box and in English in the log, and the code that
 // deployment tools take as "try again later".
 static int ReportAlreadyRunning()
 {
     wchar_t text[FAILURE_TEXT_CAPACITY];
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, 0,
-                                  ERROR_INSTALL_ALREADY_RUNNING, 0, text, FAILURE_TEXT_CAPACITY,
-                                  0);
-    // The system's texts end with a line end, which a box need not show.
-    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n'))
-        text[--length] = 0;
-    if (length == 0)
+    if (!DescribeSystemError(ERROR_INSTALL_ALREADY_RUNNING, ENGLISH_LANGUAGE, text,
+                             FAILURE_TEXT_CAPACITY)
+        && !DescribeSystemError(ERROR_INSTALL_ALREADY_RUNNING, 0, text, FAILURE_TEXT_CAPACITY))
         ComposeSystemFailureText(text, FAILURE_TEXT_CAPACITY, ERROR_INSTALL_ALREADY_RUNNING);
-    ReportFailure(text);
+    SetupBox box = { 0, text, 0, ERROR_INSTALL_ALREADY_RUNNING, true, 0, 0 };
+    ShowFailure(&box, 0);
     return ERROR_INSTALL_ALREADY_RUNNING;
 }
 
@@ -239,7 +249,7 @@ int RunInstaller(const wchar_t* tail)
 {
     wchar_t command[INSTALL_COMMAND_CAPACITY];
     if (!ComposeEngineCommand(command, INSTALL_COMMAND_CAPACITY, tail))
-        return ReportFailure(L"The arguments are too long.");
+        return ReportArgumentsTooLong();
     wchar_t programPath[PATH_CAPACITY];
     wchar_t folder[PATH_CAPACITY];
     wchar_t enginePath[PATH_CAPACITY];

@@ -95,7 +95,6 @@ void OpenWithShell(const wchar_t* target)
     request.nShow = SW_SHOWNORMAL;
     if (open != 0 && open(&request))
         return;
-    wchar_t text[OPEN_FAILURE_CAPACITY];
-    ComposeOpenFailureText(text, OPEN_FAILURE_CAPACITY, target);
-    ShowBox(0, text, L"ShellExecute", MB_ICONWARNING, EVENTLOG_WARNING_TYPE, 0);
+    SetupBox box = { TEXT_OPEN_FAILED, 0, target, 0, false, 0, L"ShellExecute" };
+    ShowSetupBox(&box, MB_ICONWARNING, EVENTLOG_WARNING_TYPE, 0);
 }

@@ -25,7 +25,7 @@ run() {
     echo
     echo "$title"
     printf '  command line: %s\n' "$cmdline"
-    wine "$C/bench/launch.exe" 'C:\bench\demo.txt' | tr -d '\r' | sed 's/\\x5c/\\/g; s/\\x0a/\\n/g' | while IFS="$(printf '\t')" read -r kind a b c d; do
+    wine "$C/bench/launch.exe" 'C:\bench\demo.txt' | tr -d '\r' | sed 's/\\x5c/\\/g; s/\\x0a/\\n/g' | while IFS="$(printf '\t')" read -r kind a b c d e; do
         case $kind in
         box) [ "$d" = icon ] && d=shown || d=none
              printf '  box: caption "%s", text "%s", buttons %s, icon %s\n' "$a" "$b" "$c" "$d" ;;

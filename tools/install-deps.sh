@@ -8,7 +8,8 @@ $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq \
     cmake make g++ libgtest-dev clang libclang-rt-14-dev \
     g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 \
-    wine wine64 locales xvfb xdotool imagemagick openssl osslsigncode nsis python3-pefile wixl >/dev/null
+    wine wine64 locales xvfb xdotool imagemagick openssl osslsigncode nsis python3-pefile wixl \
+    fonts-wqy-microhei >/dev/null
 # A double-byte ANSI code page (932) for the tests of folder names whose
 # second byte is a backslash.
 if ! locale -a 2>/dev/null | grep -qi '^ja_JP.utf8$'; then

@@ -1,10 +1,11 @@
 // What the system room offers the run, the list and the removal: files
 // deleted through one handle, file identities and the link walk, the
-// account, the log, process starts, system paths and calls loaded on
+// account, the log, boxes in the user's language, process starts, system paths and calls loaded on
 // demand. It stands on common/ and the shared sizes alone.
 #pragma once
 #include <windows.h>
 #include "../limits.h"
+#include "box_texts.h"
 #include "file_identity.h"
 #include "system_rules.h"
 

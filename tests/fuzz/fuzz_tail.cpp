@@ -5,6 +5,7 @@
 #include "common/tail.h"
 #include "setup/commands.h"
 #include "setup/command_lines.h"
+#include "setup/system/box_text_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -18,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();  // a tail never begins with a blank
 
     Unit engine[INSTALL_COMMAND_CAPACITY];
-    Unit failure[OPEN_FAILURE_CAPACITY];
+    const unsigned FAILURE_CAPACITY = 1024;
+    Unit failure[FAILURE_CAPACITY];
     const Unit* rest = FindCommandRest(tail);
     switch (ChooseSetupCommand(tail)) {
     case COMMAND_INSTALL:
@@ -31,10 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         break;
     case COMMAND_OPEN: {
-        ComposeOpenFailureText(failure, OPEN_FAILURE_CAPACITY, rest);
+        if (!FillPattern(failure, FAILURE_CAPACITY, EnglishText(TEXT_OPEN_FAILED), rest))
+            abort();
         size_t shown = UnitLength(failure);
         // Bounded and closed by its parenthesis.
-        if (shown >= OPEN_FAILURE_CAPACITY || failure[shown - 1] != ')')
+        if (shown >= FAILURE_CAPACITY || failure[shown - 1] != ')')
             abort();
         break;
     }

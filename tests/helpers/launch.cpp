@@ -1,6 +1,6 @@
 // Starts one program with an exact command line, presses OK on every message
 // box that appears meanwhile and reports what it saw:
-//   box<TAB>caption<TAB>text<TAB>buttons<TAB>icon
+//   box<TAB>caption<TAB>text<TAB>buttons<TAB>icon<TAB>reading
 //   exit<TAB>code
 // The request file holds key=value lines in UTF-8 (values escaped as \xNN):
 //   app, cmdline, cwd, show, env (NAME=VALUE, repeatable), tree (wait for the
@@ -160,6 +160,28 @@ static const char* NameIcon(HWND box)
     return "icon";
 }
 
+// How a box is laid out for reading: "rtl-reading" where its text reads
+// right to left, "right" where the text stands at the right, "mirrored"
+// where the whole box is; "left-to-right" for none of these.
+static const char* NameReading(HWND box, HWND textControl)
+{
+    static char reading[64];
+    LONG_PTR boxExtended = GetWindowLongPtrW(box, GWL_EXSTYLE);
+    LONG_PTR textExtended = textControl ? GetWindowLongPtrW(textControl, GWL_EXSTYLE) : 0;
+    LONG_PTR textStyle = textControl ? GetWindowLongPtrW(textControl, GWL_STYLE) : 0;
+    reading[0] = 0;
+    if (((boxExtended | textExtended) & WS_EX_RTLREADING) != 0)
+        strcat(reading, "rtl-reading,");
+    if ((textStyle & SS_TYPEMASK) == SS_RIGHT || (textExtended & WS_EX_RIGHT) != 0)
+        strcat(reading, "right,");
+    if ((boxExtended & WS_EX_LAYOUTRTL) != 0)
+        strcat(reading, "mirrored,");
+    if (reading[0] == 0)
+        return "left-to-right";
+    reading[strlen(reading) - 1] = 0;
+    return reading;
+}
+
 static void ReportBox(HWND box)
 {
     static wchar_t caption[1024];
@@ -177,7 +199,7 @@ static void ReportBox(HWND box)
     WriteText(text);
     printf("\t");
     WriteText(buttons.text);
-    printf("\t%s\n", NameIcon(box));
+    printf("\t%s\t%s\n", NameIcon(box), NameReading(box, textControl));
     fflush(stdout);
     if (request.press)
         PostMessageW(box, WM_COMMAND, IDOK, 0);

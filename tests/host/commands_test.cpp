@@ -50,36 +50,4 @@ TEST(CommandTable, ReadsTheFirstCharacter)
     }
 }
 
-TEST(OpenFailureText, NamesTheTarget)
-{
-    Unit text[OPEN_FAILURE_CAPACITY];
-    ComposeOpenFailureText(text, OPEN_FAILURE_CAPACITY, u"C:\\Пакет\\missing.txt");
-    EXPECT_EQ(u"Error running ShellExecute(C:\\Пакет\\missing.txt)", std::u16string(text));
-    ComposeOpenFailureText(text, OPEN_FAILURE_CAPACITY, u"");
-    EXPECT_EQ(u"Error running ShellExecute()", std::u16string(text));
-}
-
-TEST(OpenFailureText, CutsALongTargetAndKeepsTheParenthesis)
-{
-    std::u16string target(5000, u'x');
-    Unit text[OPEN_FAILURE_CAPACITY + 16];
-    for (Unit& unit : text)
-        unit = '#';
-    ComposeOpenFailureText(text, OPEN_FAILURE_CAPACITY, target.c_str());
-    std::u16string shown = text;
-    EXPECT_EQ(OPEN_FAILURE_CAPACITY - 1, shown.size());
-    EXPECT_EQ(u')', shown.back());
-    EXPECT_EQ(u'#', text[OPEN_FAILURE_CAPACITY]);  // nothing written behind the buffer
-
-    // A cut that would fall between the halves of a pair drops the pair.
-    std::u16string prefix = u"Error running ShellExecute(";
-    unsigned room = OPEN_FAILURE_CAPACITY - prefix.size() - 2;
-    std::u16string emoji = std::u16string(room - 1, u'y');
-    for (int i = 0; i < 10; ++i)
-        emoji += u"\U0001F600";
-    ComposeOpenFailureText(text, OPEN_FAILURE_CAPACITY, emoji.c_str());
-    EXPECT_EQ(prefix + std::u16string(room - 1, u'y') + u")", std::u16string(text));
-}
-
-
 }  // namespace

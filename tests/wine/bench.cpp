@@ -89,7 +89,8 @@ std::string Escape(const std::string& text)
 std::ostream& operator<<(std::ostream& out, const Box& box)
 {
     return out << "{\"" << Escape(box.caption) << "\", \"" << Escape(box.text) << "\", "
-               << box.buttons << ", " << box.icon << "}";
+               << box.buttons << ", " << box.icon << (box.reading.empty() ? "" : ", ")
+               << box.reading << "}";
 }
 
 std::string Ansi(const std::string& utf8)
@@ -179,9 +180,9 @@ Outcome RunProgram(const Launch& launch)
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
         std::vector<std::string> fields = SplitTabs(text);
-        if (fields.size() == 5 && fields[0] == "box")
+        if (fields.size() == 6 && fields[0] == "box")
             outcome.boxes.push_back(
-                {Unescape(fields[1]), Unescape(fields[2]), fields[3], fields[4]});
+                {Unescape(fields[1]), Unescape(fields[2]), fields[3], fields[4], fields[5]});
         else if (fields.size() == 3 && fields[0] == "time")
             outcome.endedAfter = std::stod(fields[1]);
         else if (fields.size() == 2 && fields[0] == "eof")

@@ -14,10 +14,15 @@ struct Box {
     std::string text;
     std::string buttons;  // e.g. "OK"
     std::string icon;     // "icon" or "none"
+    // "left-to-right", or how the box is laid out for a language read right
+    // to left ("rtl-reading", "right", "mirrored", as many as apply); the
+    // boxes a case expects compare without it, unless they name it.
+    std::string reading = "";
     bool operator==(const Box& other) const
     {
         return caption == other.caption && text == other.text && buttons == other.buttons
-            && icon == other.icon;
+            && icon == other.icon
+            && (reading.empty() || other.reading.empty() || reading == other.reading);
     }
 };
 std::ostream& operator<<(std::ostream& out, const Box& box);

@@ -47,7 +47,9 @@ const EngineFaultCase ENGINE_FAULT_CASES[] = {
      [](Package& package, Launch&) {
          WriteFile(HostPath(package.folder + "\\run.exe"), "This is not a program.\r\n");
      },
-     {"Setup Failure", "LastError(000000c1)", "OK", "none"}},
+     // Under the code, the system's own words; Wine's keep their "%1", as
+     // Windows' would ("%1 is not a valid Win32 application.").
+     {"Setup Failure", "LastError(000000c1)\r\nBad EXE format for %1.", "OK", "none"}},
     // Started by its bare name, a missing engine would be looked for on the
     // search path too; setup names its own folder's run.exe.
     {"engine_missing_but_decoy_on_path",
@@ -57,7 +59,7 @@ const EngineFaultCase ENGINE_FAULT_CASES[] = {
          fs::copy_file(HostPath("C:\\bench\\engine.exe"), HostPath(package.root + "\\decoy\\run.exe"));
          launch.env.push_back({"PATH", package.root + "\\decoy;C:\\windows\\system32;C:\\windows"});
      },
-     {"Setup Failure", "LastError(00000002)", "OK", "none"}},
+     {"Setup Failure", "LastError(00000002)\r\nFile not found.", "OK", "none"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, EngineFault, ::testing::ValuesIn(ENGINE_FAULT_CASES),

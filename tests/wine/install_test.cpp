@@ -92,7 +92,7 @@ const FailureCase FAILURE_CASES[] = {
     {"exit_1603", "1603", FAILED_BOX, 1},
     // Another installation runs (msiexec's answer): deployment tools retry.
     {"exit_1618", "1618", FAILED_BOX, 1618},
-    {"engine_missing", "", {"Setup Failure", "LastError(00000002)", "OK", "none"}, 1},
+    {"engine_missing", "", {"Setup Failure", "LastError(00000002)\r\nFile not found.", "OK", "none"}, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, EngineFailure, ::testing::ValuesIn(FAILURE_CASES),
