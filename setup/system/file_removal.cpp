@@ -371,11 +371,7 @@ void DeleteFileUntil(const wchar_t* path, DWORD* waitLeft, const FileId* kept, u
             marked = true;
             readOnlyVolume = readOnlyVolume || refusal.readOnlyVolume;
             unchangeable = unchangeable || refusal.unchangeable;
-            // A name deleted at once needs no second look, but where the
-            // volume says it is read-only or the file's attributes could
-            // not be opened for changing: Wine takes the mark on a
-            // read-only medium, says the name goes at once, and keeps it.
-            if (!refusal.nameGoesAtClose || readOnlyVolume || unchangeable)
+            if (NeedsSecondLook(refusal.nameGoesAtClose, readOnlyVolume, unchangeable))
                 result = ReadMarkedName(path, &error);
             // A program that is still ending may refuse changes for a
             // moment too: an unchangeable file counts as kept only once

@@ -39,6 +39,11 @@ bool IsSameSid(const unsigned char* sid, const unsigned char* other)
     return true;
 }
 
+bool NeedsSecondLook(bool nameGoesAtClose, bool readOnlyVolume, bool unchangeable)
+{
+    return !nameGoesAtClose || readOnlyVolume || unchangeable;
+}
+
 void ComposeSystemFailureText(Unit* text, unsigned capacity, unsigned error)
 {
     CopyText(text, capacity, U16("LastError("));

@@ -53,6 +53,10 @@
 //                     that started this engine set the outer list aside
 //                     under ("<list>.<its process>"); passed on to a nested
 //                     engine as ENGINE_RUN_SWAP_SIDE_LIST
+//   ENGINE_GROW       a file to hold open for writing, without letting
+//                     others write, and append a line to every 10
+//                     milliseconds for ENGINE_GROW_MS milliseconds;
+//                     "<file>.held" says when it started
 //   ENGINE_HOLD_SHARING=none  ENGINE_HOLD's file is held with no sharing at
 //                     all; with ENGINE_HOLD_DELETE it is made delete
 //                     pending through that very handle
@@ -133,6 +137,25 @@ static void Hold(const wchar_t* held)
     swprintf(marker, 1100, L"%ls.held", held);
     CloseHandle(CreateFileW(marker, GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0));
     Sleep(Setting(L"ENGINE_HOLD_MS", value, 64) ? _wtoi(value) : 5000);
+    CloseHandle(file);
+}
+
+// Another program that keeps a file open and keeps it growing, as a
+// second writer of a log does.
+static void Grow(const wchar_t* grown)
+{
+    HANDLE file = CreateFileW(grown, FILE_APPEND_DATA, FILE_SHARE_READ, 0, OPEN_ALWAYS, 0, 0);
+    wchar_t marker[1100];
+    swprintf(marker, 1100, L"%ls.held", grown);
+    CloseHandle(CreateFileW(marker, GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0));
+    wchar_t value[64];
+    DWORD bound = Setting(L"ENGINE_GROW_MS", value, 64) ? (DWORD)_wtoi(value) : 5000;
+    DWORD start = GetTickCount();
+    DWORD written;
+    while (GetTickCount() - start < bound) {
+        WriteFile(file, "another writer's line\r\n", 23, &written, 0);
+        Sleep(10);
+    }
     CloseHandle(file);
 }
 
@@ -401,6 +424,10 @@ int main()
     }
     if (const wchar_t* held = Setting(L"ENGINE_HOLD", value, 1024)) {
         Hold(held);
+        return 0;
+    }
+    if (const wchar_t* grown = Setting(L"ENGINE_GROW", value, 1024)) {
+        Grow(grown);
         return 0;
     }
     if (Setting(L"ENGINE_SLEEP_MS", value, 1024))

@@ -1071,6 +1071,31 @@ TEST(Log, AHeldLogCostsOneShortWait)
               ListTree(HostPath(package.root)));
 }
 
+// Another program that keeps the log open and keeps it growing holds no
+// line past the log's bound for other writers, counted from the line's
+// first try: after one such wait setup writes no log, and its run ends as
+// soon as without one.
+TEST(Log, ALogAnotherProgramKeepsGrowingHoldsSetupUpAtMostItsBound)
+{
+    Package package = MakePackage("log_growing");
+    std::string log = package.root + "\\setup.log";
+    Launch grower{"C:\\bench\\engine.exe", "engine.exe"};
+    grower.env = {{"ENGINE_GROW", log}, {"ENGINE_GROW_MS", "12000"}};
+    StartInBackground(grower);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(HostPath(log + ".held")); }));
+    Launch launch = StartSetup(package, "");
+    launch.env.push_back({"SETUP_LOG", log});
+    launch.wineDebug = "+eventlog";
+    GiveEngineList(launch, package, package.folder + "\\run.exe\r\n");
+    Outcome outcome = RunProgram(launch);
+    ASSERT_FALSE(outcome.timedOut) << outcome.output.substr(0, 3000);
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_LT(outcome.endedAfter, 4000) << outcome.output.substr(0, 3000);
+    EXPECT_NE(std::string::npos, outcome.output.find("setup's log is held by another program"))
+        << outcome.output.substr(0, 3000);
+    EXPECT_FALSE(fs::exists(HostPath(package.folder)));
+}
+
 // A run held up by a box nobody answers leaves a trace: the box is in the
 // log before it opens.
 TEST(Log, NamesABoxBeforeItOpens)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sys/stat.h>
 #include <algorithm>
 #include <chrono>
@@ -516,6 +517,52 @@ TEST(Deletes, OnAReadOnlyDriveNothingGoesAndTheLogSaysWhy)
 // A listed path in 8.3 form, as an engine started by a short path writes
 // it, names the same folders: an elevated setup's walk passes through them
 // without a refusal.
+// Lines that alternate between the list's own folder and a sibling folder,
+// both full of namesakes, delete exactly the files listed: the walk's kept
+// folders always answer for the path being walked, never for the one
+// before it.
+TEST(Deletes, LinesAlternatingBetweenSiblingFoldersDeleteExactlyTheListedFiles)
+{
+    Package package = MakePackage("alternating_siblings");
+    std::string sibling = package.root + "\\sibling";
+    std::string list = package.folder + "\\run.exe\n";
+    std::set<std::string> kept = {"list.txt", "record.txt", "tmp/", "sibling/"};
+    for (int i = 0; i < 8; ++i) {
+        std::string name = "file" + std::to_string(i) + ".txt";
+        WriteFile(HostPath(package.temp + "\\" + name), "temporary");
+        WriteFile(HostPath(sibling + "\\" + name), "sibling");
+        bool inTemp = i % 2 == 0;
+        list += (inTemp ? package.temp : sibling) + "\\" + name + "\n";
+        kept.insert((inTemp ? "sibling/" : "tmp/") + name);
+    }
+    Launch launch = StartSetup(package, "");
+    GiveEngineList(launch, package, list);
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    EXPECT_EQ(kept, ListTree(HostPath(package.root)));
+}
+
+// A hard link to setup's own file is setup's file by another name: listed,
+// it stays, and the log says why, while setup itself goes.
+TEST(Deletes, AListedHardLinkToSetupStays)
+{
+    Package package = MakePackage("setup_hard_link");
+    std::string link = package.folder + "\\setup_link.exe";
+    fs::create_hard_link(HostPath(package.folder + "\\setup.exe"), HostPath(link));
+    Launch launch = StartSetup(package, "");
+    std::string log = package.root + "\\setup.log";
+    launch.env.push_back({"SETUP_LOG", log});
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n" + link + "\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    EXPECT_TRUE(fs::exists(HostPath(link)));
+    EXPECT_FALSE(fs::exists(HostPath(package.folder + "\\setup.exe")));
+    EXPECT_FALSE(fs::exists(HostPath(package.folder + "\\run.exe")));
+    EXPECT_NE(std::string::npos,
+              ReadFile(HostPath(log)).find("] skipped, setup itself or the list: " + link))
+        << ReadFile(HostPath(log));
+}
+
 TEST(Deletes, AShortNameOnTheWayIsNoLink)
 {
     Package package = MakePackage("short_names", "Long Folder Name\\Inner Folder Name");
