@@ -49,8 +49,11 @@ series() {
         direct="$direct $1"
         set -- $(measure "app=C:\\b\\$label$i\\Apps\\Tool\\launcher.exe" "cmdline=launcher.exe" "env=$setting")
         floor="$floor $1"
+        # In a job that lets the copy leave, as outside any job: a job
+        # that keeps it makes setup take itself out of its package instead.
         set -- $(measure "app=C:\\b\\$label$i\\Apps\\Tool\\setup.exe" "cmdline=setup.exe" \
-            "watch=C:\\b\\$label$i\\Apps" "tree=1" "env=ENGINE_LIST_FROM=C:\\b\\list$label$i.txt" "env=$setting")
+            "watch=C:\\b\\$label$i\\Apps" "tree=1" "breakaway=1" \
+            "env=ENGINE_LIST_FROM=C:\\b\\list$label$i.txt" "env=$setting")
         through="$through $1"
         tree="$tree $3"
         ratios="$ratios $(echo "$1 ${direct##* }" | awk '{ printf "%.2f", $1 / $2 }')"

@@ -5,7 +5,8 @@
 # For each size (1,000 and 10,000 lines by default) it makes that many files
 # five folders deep, a hundred a folder, and deletes them: with a plain
 # DeleteFileW loop (the floor), through setup (the engine lists them), and
-# with an NSIS 3 program (amd64-unicode, a Delete each). Each figure is the
+# with an NSIS 3 program (amd64-unicode, a Delete each), and through setup
+# with its log on (SETUP_LOG, as deployments run it). Each figure is the
 # run with the long list less the same run with a one-line list, so that
 # process starts and setup's own work around the list drop out; the runs
 # take turns, and the medians and their ratios to the floor are printed.
@@ -72,26 +73,29 @@ one_pass() {
     case $1 in
     loop) measure "app=C:\\lp\\delete_loop.exe" "cmdline=delete_loop.exe C:\\lp\\$2.txt" ;;
     nsis) measure "app=C:\\lp\\$2.exe" "cmdline=$2.exe" ;;
-    setup)
+    setup|setup_log)
         package="$B/pkg$2/Apps/Tool"
         rm -rf "$B/pkg$2" "$B/tmp$2"
         mkdir -p "$package" "$B/tmp$2"
         cp "${SETUP_UNDER_TEST:-build/dist/x64/setup.exe}" "$package/"
         cp "$B/engine.exe" "$package/run.exe"
+        log=""
+        [ "$1" = setup_log ] && log="env=SETUP_LOG=C:\\lp\\log$2.txt" && rm -f "$B/log$2.txt"
         measure "app=C:\\lp\\pkg$2\\Apps\\Tool\\setup.exe" "cmdline=setup.exe" \
-            "env=TMP=C:\\lp\\tmp$2" "env=TEMP=C:\\lp\\tmp$2" "env=ENGINE_LIST_FROM=C:\\lp\\$2.txt" ;;
+            "env=TMP=C:\\lp\\tmp$2" "env=TEMP=C:\\lp\\tmp$2" "env=ENGINE_LIST_FROM=C:\\lp\\$2.txt" \
+            ${log:+"$log"} ;;
     esac
 }
 
 for size in $sizes; do
     make_files long "$size"
     make_files short 1
-    ways="loop setup nsis"
+    ways="loop setup setup_log nsis"
     if ! nsis_program long "$size" || ! nsis_program short 1; then
         echo "no NSIS programs for $size lines: run this once where makensis is" >&2
-        ways="loop setup"
+        ways="loop setup setup_log"
     fi
-    loop="" setup="" nsis=""
+    loop="" setup="" setup_log="" nsis=""
     i=0
     while [ $i -lt "$runs" ]; do
         i=$((i + 1))
@@ -104,10 +108,11 @@ for size in $sizes; do
             eval "$way=\"\$$way $cost\""
         done
     done
-    l=$(median $loop) s=$(median $setup) n=$(median $nsis)
+    l=$(median $loop) s=$(median $setup) g=$(median $setup_log) n=$(median $nsis)
     echo "$size lines, $runs runs each (the list pass alone, medians, milliseconds)"
     echo "  plain DeleteFileW loop: $l    (runs:$loop)"
     echo "  setup:                  $s    (runs:$setup)  ratio $(echo "$s $l" | awk '{ printf "%.2f", $1 / $2 }')"
+    echo "  setup, its log on:      $g    (runs:$setup_log)  ratio $(echo "$g $l" | awk '{ printf "%.2f", $1 / $2 }'), $(echo "$g $s" | awk '{ printf "%.2f", $1 / $2 }') times setup without"
     [ -n "$nsis" ] &&
         echo "  NSIS program:           $n    (runs:$nsis)  ratio $(echo "$n $l" | awk '{ printf "%.2f", $1 / $2 }')"
 done

@@ -63,12 +63,8 @@ void LeaveThePackage(const wchar_t* programPath, const FileId* program, const Co
 {
     if (!copy->keptInJob)
         return;
-    JobFate fate = ReadJobFate(true);
-    Log(fate == JOB_HARMLESS ? "the caller's job kept the removal copy; setup leaves its package "
-                               "itself all the same"
-                             : "the caller's job kept the removal copy, and may end it with setup; "
-                               "setup leaves its package itself",
-        0);
+    // Whatever the job's limits say: they cannot always be read.
+    Log("the caller's job kept the removal copy; setup leaves its package itself", 0);
     wchar_t movedPath[PATH_CAPACITY];
     if (!ComposeMovedSetupPath(movedPath, PATH_CAPACITY, copy->path)) {
         ReportStaying(programPath, ERROR_FILENAME_EXCED_RANGE);
@@ -79,7 +75,7 @@ void LeaveThePackage(const wchar_t* programPath, const FileId* program, const Co
         return;
     }
     Log("setup moved beside its removal copy", movedPath);
-    MarkMovedFile(movedPath, copy, fate);
+    MarkMovedFile(movedPath, copy, ReadJobFate(true));
     // The package folder is no longer setup's to hold as its current one.
     wchar_t copyFolder[PATH_CAPACITY];
     CopyText(copyFolder, PATH_CAPACITY, copy->path);

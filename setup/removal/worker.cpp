@@ -226,7 +226,7 @@ static void PlanFolders(const wchar_t* programPath, Removal* removal)
 static void PrepareRemoval(const wchar_t* programPath, Removal* removal)
 {
     wchar_t movedPath[PATH_CAPACITY];
-    // Unknown, it matches nothing: setup's file then stays.
+    // Unknown, it matches nothing in setup's folder: setup's file then stays.
     if (!IdentifyPath(programPath, &removal->program)
         && !(FetchMovedSetupPath(movedPath) && IdentifyPath(movedPath, &removal->program)))
         ZeroMemory(&removal->program, sizeof removal->program);
@@ -270,8 +270,14 @@ static bool DeleteMovedSetup(DWORD* waitLeft, const Removal* removal)
     wchar_t movedPath[PATH_CAPACITY];
     if (!FetchMovedSetupPath(movedPath))
         return false;
+    // Only setup puts a file by this copy's own name beside it: where the
+    // copy could not tell setup's file while setup ran, what setup moved
+    // here is told now.
+    FileId setup = removal->program;
+    if (!IsKnownFileId(&setup) && !IdentifyPath(movedPath, &setup))
+        return false;
     RemovalOutcome moved;
-    DeleteFileUntil(movedPath, waitLeft, 0, 0, &removal->program, &moved);
+    DeleteFileUntil(movedPath, waitLeft, 0, 0, &setup, &moved);
     if (moved.result == REMOVAL_NOT_FOUND)
         return false;
     LogRemoval(&moved, movedPath);

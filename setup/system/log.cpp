@@ -91,16 +91,20 @@ static HANDLE TurnLogOff(const wchar_t* why, const wchar_t* path)
     return INVALID_HANDLE_VALUE;
 }
 
+// Reading lets a line lock a byte of the log; appending alone writes.
+static const DWORD LOG_ACCESS = FILE_READ_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES
+    | READ_CONTROL;
+
 // Opens the log for appending, or refuses it. A refused log is turned off
 // for the rest of the run, after one event-log entry.
 static HANDLE OpenLog(const wchar_t* path)
 {
     const char* refusal = NameLogRefusal(LOG_FILE_USABLE);
-    // Append-only access writes each line at the end. It is opened for
-    // setup alone, so that a line of setup's and one of its copy's never land
-    // at one place: appends from two handles at once may, on a share and
-    // under Wine. Readers may still look. The other process writes a line
-    // in well under a millisecond.
+    // Append-only access writes each line at the end, and the log is kept
+    // open for the whole run, shared with the other setups and copies that
+    // write to it: they take turns line by line (see TakeLogTurn). A
+    // program that holds it without letting others write keeps it from
+    // setup.
     bool linked;
     HANDLE file;
     // A Windows sleep lasts a timer tick, about 15.6 ms: the wait counts
@@ -110,8 +114,8 @@ static HANDLE OpenLog(const wchar_t* path)
     DWORD first = GetTickCount();
     DWORD silentSince = first;
     DWORD size = ReadLogSize(path);
-    while ((file = OpenPath(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | READ_CONTROL, FILE_SHARE_READ,
-                            OPEN_ALWAYS, 0, &linked))
+    while ((file = OpenPath(path, LOG_ACCESS, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS, 0,
+                            &linked))
                == INVALID_HANDLE_VALUE
            && GetLastError() == ERROR_SHARING_VIOLATION) {
         DWORD now = ReadLogSize(path);
@@ -149,14 +153,44 @@ static HANDLE OpenLog(const wchar_t* path)
     return TurnLogOff(text, path);
 }
 
-// Nothing is kept open between events, and a log that cannot be opened or
-// written changes nothing else: its results are not examined.
-void Log(const char* event, const wchar_t* detail)
+// The log, opened and judged once a run and kept: 0 before the first line,
+// INVALID_HANDLE_VALUE once it is refused or turned off.
+static HANDLE keptLog;
+
+static HANDLE FetchLog()
 {
     // An empty or too long name, or one that cannot be opened, turns nothing on.
     wchar_t path[PATH_CAPACITY];
     DWORD length = GetEnvironmentVariableW(LOG_VARIABLE, path, PATH_CAPACITY);
-    if (length == 0 || length >= PATH_CAPACITY)
+    if (keptLog == 0 && length != 0 && length < PATH_CAPACITY)
+        keptLog = OpenLog(path);
+    return keptLog != 0 ? keptLog : INVALID_HANDLE_VALUE;
+}
+
+// A byte far beyond any line: every writer of the log locks it for its
+// line, so that two appends at once never land at one place, as they may
+// on a share and under Wine. A writer holds it for a moment; where one does
+// not let go within the bound, the line is left out.
+static bool TakeLogTurn(HANDLE file, OVERLAPPED* turn)
+{
+    ZeroMemory(turn, sizeof *turn);
+    turn->Offset = 0xFFFFFFFE;
+    turn->OffsetHigh = 0x7FFFFFFF;
+    DWORD first = GetTickCount();
+    while (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, turn)) {
+        if (GetTickCount() - first >= LOG_WRITERS_BOUND)
+            return false;
+        Sleep(1);
+    }
+    return true;
+}
+
+// A log that cannot be opened or written changes nothing else: its results
+// are not examined.
+void Log(const char* event, const wchar_t* detail)
+{
+    HANDLE file = FetchLog();
+    if (file == INVALID_HANDLE_VALUE)
         return;
     SYSTEMTIME now;
     GetLocalTime(&now);
@@ -166,13 +200,12 @@ void Log(const char* event, const wchar_t* detail)
     ComposeLogLine(line, LOG_LINE_CAPACITY, &time, GetCurrentProcessId(), event, detail);
     char bytes[LOG_BYTES_CAPACITY];
     int count = WideCharToMultiByte(CP_UTF8, 0, line, -1, bytes, LOG_BYTES_CAPACITY, 0, 0);
-    HANDLE file = OpenLog(path);
-    if (file == INVALID_HANDLE_VALUE)
+    OVERLAPPED turn;
+    if (count <= 1 || !TakeLogTurn(file, &turn))
         return;
     DWORD written;
-    if (count > 1)
-        WriteFile(file, bytes, (DWORD)count - 1, &written, 0);
-    CloseHandle(file);
+    WriteFile(file, bytes, (DWORD)count - 1, &written, 0);
+    UnlockFileEx(file, 0, 1, 0, &turn);
 }
 
 void LogNumber(const char* event, int number)

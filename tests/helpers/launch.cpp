@@ -17,7 +17,9 @@
 //   killjob (1: the job ends its processes when closed, lets them break
 //   away, and is closed as soon as the program has ended, as deployment
 //   agents do; the tree is then not waited for; 2: the same, but no process
-//   may leave the job).
+//   may leave the job), breakaway (1: the job lets processes leave it and
+//   ends none, as running outside any job does; a tree's process that
+//   leaves is not waited for).
 //   Timings are reported as
 //   time<TAB>ms until the program ended<TAB>ms until the watched path went,
 //   and with tree as tree<TAB>ms until the whole tree had ended.
@@ -40,6 +42,7 @@ struct Request {
     int lend;
     int pipe;
     int killjob;
+    int breakaway;
     DWORD timeout;
 };
 
@@ -81,6 +84,7 @@ static void ReadRequest(const char* path, Request* request)
         else if (!strcmp(line, "lend")) request->lend = atoi(value);
         else if (!strcmp(line, "pipe")) request->pipe = atoi(value);
         else if (!strcmp(line, "killjob")) request->killjob = atoi(value);
+        else if (!strcmp(line, "breakaway")) request->breakaway = atoi(value);
         else if (!strcmp(line, "timeout")) request->timeout = strtoul(value, 0, 10);
         else if (!strcmp(line, "env")) {
             static wchar_t setting[40000];
@@ -356,6 +360,10 @@ int main(int argc, char** argv)
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
         limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE
             | (request.killjob == 2 ? 0 : JOB_OBJECT_LIMIT_BREAKAWAY_OK);
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    } else if (request.breakaway) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_BREAKAWAY_OK;
         SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
     }
     QueryPerformanceCounter(&begun);

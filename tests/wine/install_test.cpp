@@ -404,8 +404,7 @@ TEST(Log, SaysWhatBecameOfEachLineAndOfSetup)
         // The launcher's job keeps its processes, as a test bench must, and
         // lets none leave, and Wine cannot tell its limits: setup takes
         // itself out of its package before it ends.
-        "the caller's job kept the removal copy, and may end it with setup; setup leaves its "
-        "package itself",
+        "the caller's job kept the removal copy; setup leaves its package itself",
         "setup moved beside its removal copy: " + movedPath,
         "empty folder removed: " + package.folder + "\\docs",
         "empty folder removed: " + package.folder + "\\empty",
