@@ -319,17 +319,14 @@ static bool FollowLock(const wchar_t* lockPath, FoundLock* found, bool* waitLogg
                                                : "delete list lock still held",
                       &found->record.holder);
         else
-            Log("delete list lock still held, and what it holds is no record this build reads",
-                lockPath);
+            Log("delete list lock still held, its record unread", lockPath);
         *ending = LIST_LOCK_BUSY;
         return false;
     default:
         if (!*waitLogged && found->facts.recordRead)
             LogHolder("waiting for the delete list lock, held by", &found->record.holder);
         else if (!*waitLogged)
-            Log("waiting for the delete list lock, held by a trusted account, with no record "
-                "this build reads yet",
-                lockPath);
+            Log("waiting for the delete list lock, its record unread", lockPath);
         *waitLogged = true;
         Sleep(LOCK_WAIT_STEP);
         return true;

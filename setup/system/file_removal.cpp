@@ -157,23 +157,24 @@ static bool IsOnReadOnlyVolume(HANDLE file)
         && (flags & FILE_READ_ONLY_VOLUME) != 0;
 }
 
-// The last volume's answer, by the volume's identity, kept for the next
-// file: a list's lines lie on one or two volumes, and under Wine each
-// answer costs a question of the system's mount manager. A root's text
-// would not do: a mount point under one drive letter is another volume.
-// A volume that names no serial is asked each time.
-static unsigned long long answeredVolume;
+// The last folder's answer, kept for the next file: a list's lines come
+// grouped by folder, under Wine each answer costs a question of the
+// system's mount manager, and so would the volume's serial. A folder lies
+// on one volume, whatever its spelling; a root's text would not do, since
+// a mount point under one drive letter is another volume.
+static wchar_t answeredFolder[PATH_CAPACITY];
 static bool answeredReadOnly;
 
-static bool IsOnReadOnlyVolumeKept(HANDLE file)
+static bool IsOnReadOnlyVolumeOf(const wchar_t* path, HANDLE file)
 {
-    FILE_ID_INFO identity;
-    if (!GetFileInformationByHandleEx(file, FileIdInfo, &identity, sizeof identity)
-        || identity.VolumeSerialNumber == 0)
+    wchar_t folder[PATH_CAPACITY];
+    wchar_t* end = CopyText(folder, PATH_CAPACITY, path) ? FindLastBackslash(folder) : 0;
+    if (end == 0)
         return IsOnReadOnlyVolume(file);
-    if (answeredVolume != identity.VolumeSerialNumber) {
+    end[1] = 0;
+    if (answeredFolder[0] == 0 || !IsSameText(folder, answeredFolder)) {
         answeredReadOnly = IsOnReadOnlyVolume(file);
-        answeredVolume = identity.VolumeSerialNumber;
+        CopyText(answeredFolder, PATH_CAPACITY, folder);
     }
     return answeredReadOnly;
 }
@@ -270,7 +271,7 @@ static RemovalResult DeleteOnce(const wchar_t* path, const FileId* kept, unsigne
         // Some systems take the mark on a read-only medium and keep the
         // file; not all of them say the volume is read-only, but none
         // lets a file there be changed.
-        refusal->readOnlyVolume = IsOnReadOnlyVolumeKept(file);
+        refusal->readOnlyVolume = IsOnReadOnlyVolumeOf(path, file);
         refusal->unchangeable = attributesRefused;
         result = REMOVAL_DONE;
     }
