@@ -401,6 +401,7 @@ TEST(RemovalCopy, InAJobThatLetsNoProcessLeaveAHeldSetupStaysAndSaysSo)
     Package package = MakePackage("job_holds_all_held");
     std::string log = package.root + "\\setup.log";
     Launch launch = StartInClosedJob(package, log);
+    launch.wineDebug = "+eventlog";
     HoldFile(package.folder + "\\setup.exe", 3000);
     Outcome outcome = RunProgram(launch);
     EXPECT_EQ(0, outcome.exitCode) << outcome.output;
@@ -410,6 +411,11 @@ TEST(RemovalCopy, InAJobThatLetsNoProcessLeaveAHeldSetupStaysAndSaysSo)
               text.find("] setup stays: the caller's job kept the removal copy, and setup's file "
                         "cannot be moved out of its package: LastError(00000020)"))
         << text;
+    // An elevated setup (Wine 8 runs every process so, Wine 10 none) says
+    // it in the event log too, which deployment tools collect.
+    bool elevated = text.find("] redirection trust ") != std::string::npos;
+    EXPECT_EQ(elevated, outcome.output.find("setup stays in its package") != std::string::npos)
+        << outcome.output.substr(0, 3000);
 }
 
 // An indexer or a sync client holds the listed file with delete sharing:
