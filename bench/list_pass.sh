@@ -1,9 +1,11 @@
 #!/bin/sh
 # What setup's pass over a long delete list costs, under Wine, against the
 # least that could do the same work and a peer users would pick instead:
-#   sh bench/list_pass.sh [runs] [sizes]
-# For each size (1,000 and 10,000 lines by default) it makes that many files
-# five folders deep, a hundred a folder, and deletes them: with a plain
+#   sh bench/list_pass.sh [runs] [sizes] [layouts]
+# For each size (1,000 and 10,000 lines by default) and layout it makes that
+# many files five folders deep, a hundred a folder ("spread", the default)
+# or all in one folder ("flat", as fonts, icons and locales lie in real
+# packages), and deletes them: with a plain
 # DeleteFileW loop (the floor), through setup (the engine lists them), and
 # with an NSIS 3 program (amd64-unicode, a Delete each), and through setup
 # with its log on (SETUP_LOG, as deployments run it). Each figure is the
@@ -17,6 +19,7 @@ set -eu
 cd "$(dirname "$0")/.."
 runs=${1:-3}
 sizes=${2:-"1000 10000"}
+layouts=${3:-spread}
 PREFIX_NAME=listpass
 . tests/wine/own_prefix.sh
 B="$C/lp"
@@ -36,9 +39,11 @@ median() { echo "$@" | tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END 
 # in Windows paths, one a line, in C:\lp\<name>.txt
 make_files() {
     rm -rf "${B:?}/$1"
-    awk -v n="$2" 'BEGIN { for (i = 0; i < n; ++i) printf "data/d1/d2/d3/g%d/file%d.txt\n", int(i / 100), i }' \
+    per=100
+    [ "$layout" = flat ] && per=$2
+    awk -v n="$2" -v per=$per 'BEGIN { for (i = 0; i < n; ++i) printf "data/d1/d2/d3/g%d/file%d.txt\n", int(i / per), i }' \
         > "$B/$1.paths"
-    for g in $(awk -v n="$2" 'BEGIN { for (g = 0; g * 100 < n; ++g) print g }'); do
+    for g in $(awk -v n="$2" -v per=$per 'BEGIN { for (g = 0; g * per < n; ++g) print g }'); do
         mkdir -p "$B/$1/data/d1/d2/d3/g$g"
     done
     while read -r path; do : > "$B/$1/$path"; done < "$B/$1.paths"
@@ -50,7 +55,7 @@ make_files() {
 # (the paths are the same under every Wine), so that a Wine without
 # makensis beside it (the Wine 10 chroot) runs it too
 nsis_program() {
-    made="build/bench-nsis/$1-$2.exe"
+    made="build/bench-nsis/$1-$2-$layout.exe"
     if [ ! -f "$made" ] && command -v makensis >/dev/null; then
         mkdir -p build/bench-nsis
         {
@@ -62,8 +67,8 @@ nsis_program() {
             echo 'Section'
             sed 's/\r$//; s/^/Delete "/; s/$/"/' "$B/$1.txt"
             echo 'SectionEnd'
-        } > "build/bench-nsis/$1-$2.nsi"
-        makensis -V1 "build/bench-nsis/$1-$2.nsi" >/dev/null
+        } > "build/bench-nsis/$1-$2-$layout.nsi"
+        makensis -V1 "build/bench-nsis/$1-$2-$layout.nsi" >/dev/null
     fi
     [ -f "$made" ] && cp "$made" "$B/$1.exe"
 }
@@ -87,6 +92,7 @@ one_pass() {
     esac
 }
 
+for layout in $layouts; do
 for size in $sizes; do
     make_files long "$size"
     make_files short 1
@@ -109,10 +115,11 @@ for size in $sizes; do
         done
     done
     l=$(median $loop) s=$(median $setup) g=$(median $setup_log) n=$(median $nsis)
-    echo "$size lines, $runs runs each (the list pass alone, medians, milliseconds)"
+    echo "$size lines, $layout, $runs runs each (the list pass alone, medians, milliseconds)"
     echo "  plain DeleteFileW loop: $l    (runs:$loop)"
     echo "  setup:                  $s    (runs:$setup)  ratio $(echo "$s $l" | awk '{ printf "%.2f", $1 / $2 }')"
     echo "  setup, its log on:      $g    (runs:$setup_log)  ratio $(echo "$g $l" | awk '{ printf "%.2f", $1 / $2 }'), $(echo "$g $s" | awk '{ printf "%.2f", $1 / $2 }') times setup without"
     [ -n "$nsis" ] &&
         echo "  NSIS program:           $n    (runs:$nsis)  ratio $(echo "$n $l" | awk '{ printf "%.2f", $1 / $2 }')"
+done
 done
