@@ -23,14 +23,20 @@ static DWORD ReadLogSize(const wchar_t* path)
     return GetFileAttributesExW(path, GetFileExInfoStandard, &data) ? data.nFileSizeLow : 0;
 }
 
+// The log's name; false for an empty or too long one, which turns nothing on.
+static bool FetchLogName(wchar_t* path)
+{
+    DWORD length = GetEnvironmentVariableW(LOG_VARIABLE, path, PATH_CAPACITY);
+    return length != 0 && length < PATH_CAPACITY;
+}
+
 void PrepareLogName()
 {
     wchar_t name[PATH_CAPACITY];
     wchar_t full[PATH_CAPACITY];
-    DWORD length = GetEnvironmentVariableW(LOG_VARIABLE, name, PATH_CAPACITY);
-    if (length == 0 || length >= PATH_CAPACITY)
+    if (!FetchLogName(name))
         return;
-    length = DropLogQuotes(name) ? GetFullPathNameW(name, PATH_CAPACITY, full, 0) : 0;
+    DWORD length = DropLogQuotes(name) ? GetFullPathNameW(name, PATH_CAPACITY, full, 0) : 0;
     // A name that cannot be made whole turns nothing on.
     SetEnvironmentVariableW(LOG_VARIABLE, length != 0 && length < PATH_CAPACITY ? full : 0);
 }
@@ -91,6 +97,9 @@ static HANDLE TurnLogOff(const wchar_t* why, const wchar_t* path)
     return INVALID_HANDLE_VALUE;
 }
 
+static const wchar_t HELD_LOG_TEXT[] =
+    L"setup's log is held by another program; setup writes no log for the rest of its run";
+
 // Reading lets a line lock a byte of the log; appending alone writes.
 static const DWORD LOG_ACCESS = FILE_READ_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES
     | READ_CONTROL;
@@ -136,9 +145,7 @@ static HANDLE OpenLog(const wchar_t* path)
         // Held past the bound: the rest of the run writes no log, rather
         // than wait at every line.
         if (file == INVALID_HANDLE_VALUE)
-            return TurnLogOff(L"setup's log is held by another program; setup writes no log for "
-                              L"the rest of its run",
-                              path);
+            return TurnLogOff(HELD_LOG_TEXT, path);
         LogFileVerdict verdict = JudgeOpenLog(file);
         if (verdict == LOG_FILE_USABLE)
             return file;
@@ -159,18 +166,17 @@ static HANDLE keptLog;
 
 static HANDLE FetchLog()
 {
-    // An empty or too long name, or one that cannot be opened, turns nothing on.
     wchar_t path[PATH_CAPACITY];
-    DWORD length = GetEnvironmentVariableW(LOG_VARIABLE, path, PATH_CAPACITY);
-    if (keptLog == 0 && length != 0 && length < PATH_CAPACITY)
+    if (keptLog == 0 && FetchLogName(path))
         keptLog = OpenLog(path);
     return keptLog != 0 ? keptLog : INVALID_HANDLE_VALUE;
 }
 
 // A byte far beyond any line: every writer of the log locks it for its
 // line, so that two appends at once never land at one place, as they may
-// on a share and under Wine. A writer holds it for a moment; where one does
-// not let go within the bound, the line is left out.
+// on a share and under Wine. A writer holds it for a moment; the wait
+// counts time, since a Windows sleep lasts a timer tick. False when nobody
+// let go within the bound.
 static bool TakeLogTurn(HANDLE file, OVERLAPPED* turn)
 {
     ZeroMemory(turn, sizeof *turn);
@@ -201,8 +207,16 @@ void Log(const char* event, const wchar_t* detail)
     char bytes[LOG_BYTES_CAPACITY];
     int count = WideCharToMultiByte(CP_UTF8, 0, line, -1, bytes, LOG_BYTES_CAPACITY, 0, 0);
     OVERLAPPED turn;
-    if (count <= 1 || !TakeLogTurn(file, &turn))
+    if (count <= 1)
         return;
+    // Held past the bound by a program that does not let go: the rest of
+    // the run writes no log, rather than wait at every line.
+    if (!TakeLogTurn(file, &turn)) {
+        wchar_t path[PATH_CAPACITY];
+        CloseHandle(file);
+        keptLog = FetchLogName(path) ? TurnLogOff(HELD_LOG_TEXT, path) : INVALID_HANDLE_VALUE;
+        return;
+    }
     DWORD written;
     WriteFile(file, bytes, (DWORD)count - 1, &written, 0);
     UnlockFileEx(file, 0, 1, 0, &turn);

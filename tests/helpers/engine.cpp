@@ -57,6 +57,9 @@
 //                     others write, and append a line to every 10
 //                     milliseconds for ENGINE_GROW_MS milliseconds;
 //                     "<file>.held" says when it started
+//   ENGINE_LOCK_LOG   a log to keep open, sharing it, with the byte every
+//                     writer locks for its line locked, for ENGINE_GROW_MS
+//                     milliseconds; "<file>.held" says when it started
 //   ENGINE_HOLD_SHARING=none  ENGINE_HOLD's file is held with no sharing at
 //                     all; with ENGINE_HOLD_DELETE it is made delete
 //                     pending through that very handle
@@ -156,6 +159,23 @@ static void Grow(const wchar_t* grown)
         WriteFile(file, "another writer's line\r\n", 23, &written, 0);
         Sleep(10);
     }
+    CloseHandle(file);
+}
+
+// Another program that shares the log but keeps the writers' turn.
+static void KeepLogTurn(const wchar_t* log)
+{
+    HANDLE file = CreateFileW(log, GENERIC_READ | FILE_APPEND_DATA,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_ALWAYS, 0, 0);
+    OVERLAPPED turn = {};
+    turn.Offset = 0xFFFFFFFE;
+    turn.OffsetHigh = 0x7FFFFFFF;
+    LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &turn);
+    wchar_t marker[1100];
+    swprintf(marker, 1100, L"%ls.held", log);
+    CloseHandle(CreateFileW(marker, GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0));
+    wchar_t value[64];
+    Sleep(Setting(L"ENGINE_GROW_MS", value, 64) ? (DWORD)_wtoi(value) : 5000);
     CloseHandle(file);
 }
 
@@ -428,6 +448,10 @@ int main()
     }
     if (const wchar_t* grown = Setting(L"ENGINE_GROW", value, 1024)) {
         Grow(grown);
+        return 0;
+    }
+    if (const wchar_t* log = Setting(L"ENGINE_LOCK_LOG", value, 1024)) {
+        KeepLogTurn(log);
         return 0;
     }
     if (Setting(L"ENGINE_SLEEP_MS", value, 1024))

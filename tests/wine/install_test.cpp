@@ -1095,6 +1095,30 @@ TEST(Log, ALogAnotherProgramKeepsGrowingHoldsSetupUpAtMostItsBound)
     EXPECT_FALSE(fs::exists(HostPath(package.folder)));
 }
 
+// A program that shares the log but never gives the writers their turn
+// costs setup one wait of the log's bound: then setup writes no log for the
+// rest of its run, rather than wait at every line.
+TEST(Log, AProgramThatKeepsTheWritersTurnCostsOneWait)
+{
+    Package package = MakePackage("log_turn_kept");
+    std::string log = package.root + "\\setup.log";
+    Launch keeper{"C:\\bench\\engine.exe", "engine.exe"};
+    keeper.env = {{"ENGINE_LOCK_LOG", log}, {"ENGINE_GROW_MS", "12000"}};
+    StartInBackground(keeper);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(HostPath(log + ".held")); }));
+    Launch launch = StartSetup(package, "");
+    launch.env.push_back({"SETUP_LOG", log});
+    launch.wineDebug = "+eventlog";
+    GiveEngineList(launch, package, package.folder + "\\run.exe\r\n");
+    Outcome outcome = RunProgram(launch);
+    ASSERT_FALSE(outcome.timedOut) << outcome.output.substr(0, 3000);
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_LT(outcome.endedAfter, 4000) << outcome.output.substr(0, 3000);
+    EXPECT_NE(std::string::npos, outcome.output.find("setup's log is held by another program"))
+        << outcome.output.substr(0, 3000);
+    EXPECT_FALSE(fs::exists(HostPath(package.folder)));
+}
+
 // A run held up by a box nobody answers leaves a trace: the box is in the
 // log before it opens.
 TEST(Log, NamesABoxBeforeItOpens)
