@@ -269,16 +269,14 @@ static HANDLE ShareHoldersLock(const FoundLock* found)
     }
     HANDLE holder = OpenProcess(PROCESS_DUP_HANDLE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
                                 found->record.holder.process);
-    if (holder == 0) {
-        Log("delete list lock not shared: the holder's handle cannot be had", 0);
-        return 0;
-    }
     ProcessStamp stamp;
     HANDLE shared = 0;
-    if (StampProcess(holder, &stamp) && stamp.created == found->record.holder.created)
+    if (holder != 0 && StampProcess(holder, &stamp)
+        && stamp.created == found->record.holder.created)
         DuplicateHandle(holder, (HANDLE)(ULONG_PTR)found->record.handle, THIS_PROCESS, &shared, 0,
                         FALSE, DUPLICATE_SAME_ACCESS);
-    CloseHandle(holder);
+    if (holder != 0)
+        CloseHandle(holder);
     if (shared == 0) {
         Log("delete list lock not shared: the holder's handle cannot be had", 0);
         return 0;

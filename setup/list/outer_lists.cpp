@@ -59,8 +59,7 @@ void SetAsideOuterLists(const ListPlaces* places, SideLists* side)
         if (side->set[i])
             Log("outer engine's delete list set aside", sidePath);
         else if (side->stuck[i])
-            Log("outer engine's delete list cannot be set aside: this setup leaves the lists of "
-                "that folder alone",
+            Log("outer engine's delete list not set aside: that folder's lists are left alone",
                 listPath);
     }
 }
