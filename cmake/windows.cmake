@@ -100,7 +100,8 @@ set(SETUP_SOURCES
   setup/system/file_identity.cpp setup/system/path_walk.cpp
   setup/system/system_rules.cpp setup/removal/handoff_lines.cpp
   setup/list/lock_rules.cpp setup/list/outer_lists.cpp setup/removal/closing_job.cpp
-  setup/system/file_writers.cpp setup/system/box_text_rules.cpp setup/system/box_texts.cpp)
+  setup/system/file_writers.cpp setup/system/box_text_rules.cpp setup/system/box_texts.cpp
+  setup/system/own_file.cpp)
 add_program(setup setup/system "kernel32;advapi32" ${SETUP_SOURCES})
 # One translation unit: the compiler sees every routine at once and inlines
 # or drops across files what a file-by-file build must keep callable. The
@@ -110,12 +111,17 @@ add_program(setup setup/system "kernel32;advapi32" ${SETUP_SOURCES})
 # rather than jump tables for the few sparse switches, no shared tails, no
 # values hoisted out of loops into registers saved around every call, and
 # texts aligned as the ABI asks rather than padded for vector loads.
+# Measured on setup together, smaller by about 600 bytes: values kept in
+# registers saved once rather than saved around each call, and no copies
+# of a routine's paths made to skip a test whose answer is known on one of
+# them (the dominator and jump-threading passes).
 function(build_setup_as_one name)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
   target_compile_options(${name} PRIVATE -fwhole-program
     -fno-inline-small-functions -fno-partial-inlining -fno-jump-tables
     -fno-optimize-sibling-calls -fno-shrink-wrap -fno-tree-tail-merge
-    -fno-move-loop-invariants -malign-data=abi)
+    -fno-move-loop-invariants -malign-data=abi
+    -fno-caller-saves -fno-tree-dominator-opts -fno-thread-jumps)
 endfunction()
 build_setup_as_one(setup)
 add_program(Kestrowind popper "kernel32;user32" popper/main.cpp)

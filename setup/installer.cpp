@@ -178,7 +178,8 @@ struct EngineRun {
     HANDLE engine;    // the engine's process, once started
     HANDLE armed;     // arms the removal copy; 0 when no copy runs
     DWORD exitCode;
-    FileId program;   // setup's own file, as it was before the engine started
+    HANDLE own;       // setup's own file, held from the start; 0 when it cannot be told
+    FileId program;   // its identity, read then; zero when unknown
     bool elevated;    // started through the consent prompt
     CopyPlace copy;   // where the removal copy runs, and whether it may leave the caller's job
 };
@@ -195,7 +196,8 @@ static DWORD RunEngine(const wchar_t* programPath, const wchar_t* folder, const 
         return error;
     }
     // Made only now, so that the engine inherits nothing meant for the copy.
-    run->armed = StartRemovalCopy(programPath, run->engine, run->lock, &run->copy);
+    run->armed = StartRemovalCopy(programPath, run->own, &run->program, run->engine, run->lock,
+                                  &run->copy);
     WaitForSingleObject(run->engine, INFINITE);
     bool read = GetExitCodeProcess(run->engine, &run->exitCode) != 0;
     error = ReadFailure(read, GetLastError());
@@ -234,7 +236,8 @@ static DWORD RunInTurn(const wchar_t* programPath, const wchar_t* folder,
     DWORD error = RunEngine(programPath, folder, enginePath, command, run);
     EnterNativeView(&view);
     if (error == 0 && IsEngineSuccess(run->exitCode))
-        ProcessDeleteLists(programPath, &passes, &stale, run->elevated, run->engine);
+        ProcessDeleteLists(programPath, &run->program, &passes, &stale, run->elevated,
+                           run->engine);
     if (run->engine != 0)
         CloseHandle(run->engine);
     if (nested)
@@ -260,9 +263,16 @@ int RunInstaller(const wchar_t* tail)
     // below leave it so.
     EngineRun run;
     ZeroMemory(&run, sizeof run);
-    // Unknown, it matches nothing: setup then never moves a file.
-    if (error == 0)
-        IdentifyPath(programPath, &run.program);
+    // Before anything else can change what the name leads to. Without it,
+    // no copy is made and setup stays: it never moves or deletes a file it
+    // cannot tell for its own.
+    if (error == 0) {
+        run.own = OpenOwnFile(programPath);
+        if (run.own == 0 || !ReadFileId(run.own, &run.program)) {
+            RemovalOutcome unknown = { REMOVAL_NOT_THE_FILE, GetLastError() };
+            LogRemoval(&unknown, programPath);
+        }
+    }
     if (error == 0)
         error = RunInTurn(programPath, folder, enginePath, command, &run);
     if (error == ERROR_INSTALL_ALREADY_RUNNING)

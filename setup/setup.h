@@ -13,9 +13,12 @@ int RunInstaller(const wchar_t* tail);
 // has ended, so that a setup killed meanwhile keeps others from the list
 // the engine has yet to write. Returns the event that arms it, or 0 when no
 // copy runs.
-// copy says where it was made, and whether the caller's job refused to let
-// it leave.
-HANDLE StartRemovalCopy(const wchar_t* programPath, HANDLE engine, HANDLE lock, CopyPlace* copy);
+// own: setup's own file (OpenOwnFile), which the copy is made of; 0: no
+// copy is made. program: its identity, read from own at setup's start,
+// which the copy is told and deletes by. copy says where it was made, and
+// whether the caller's job refused to let it leave.
+HANDLE StartRemovalCopy(const wchar_t* programPath, HANDLE own, const FileId* program,
+                        HANDLE engine, HANDLE lock, CopyPlace* copy);
 // Lets the copy remove setup and its folders once setup has ended: called
 // only after a successful run, just before setup ends. A setup that ends
 // any other way, killed even, leaves its copy unarmed, and the copy then

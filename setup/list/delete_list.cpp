@@ -425,8 +425,9 @@ void LeaveNativeView(NativeView* view)
     view->entered = false;
 }
 
-void ProcessDeleteLists(const wchar_t* programPath, const ListPlaces* places,
-                        const StaleLists* stale, bool engineElevated, HANDLE engine)
+void ProcessDeleteLists(const wchar_t* programPath, const FileId* program,
+                        const ListPlaces* places, const StaleLists* stale, bool engineElevated,
+                        HANDLE engine)
 {
     // Shared by every file of every list: a file held late in a long list
     // still gets its retries, and the pass ends within its own work and
@@ -446,7 +447,9 @@ void ProcessDeleteLists(const wchar_t* programPath, const ListPlaces* places,
     wchar_t* backslash = FindLastBackslash(kept.folder);
     if (backslash != 0)
         backslash[1] = 0;
-    if (IdentifyPath(programPath, &kept.ids[kept.count]))
+    // The file setup runs from, wherever its name leads by now.
+    kept.ids[kept.count] = *program;
+    if (IsKnownFileId(program))
         ++kept.count;
     // The folders the engine wrote into, in its own view.
     unsigned char engineView = kept.view == ENGINE_VIEW_32_BIT ? LIST_VIEW_32_BIT

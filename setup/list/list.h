@@ -74,9 +74,11 @@ void PutBackOuterLists(const ListPlaces* places, const SideLists* side);
 // no other run is under way then.
 void RemoveStaleDeleteLists(const ListPlaces* places, bool ownsLock, StaleLists* stale);
 // Deletes what the engine's lists name, then the lists, if they may be
-// honoured. setup's own file and the lists themselves are passed over.
+// honoured. setup's own file (program, its identity as setup read it at its
+// start) and the lists themselves are passed over.
 // engineElevated: the engine ran through the consent prompt, and may list
 // files setup itself may not delete. engine: its process, still open, whose
 // view of the system folder the lines are read in.
-void ProcessDeleteLists(const wchar_t* programPath, const ListPlaces* places,
-                        const StaleLists* stale, bool engineElevated, HANDLE engine);
+void ProcessDeleteLists(const wchar_t* programPath, const FileId* program,
+                        const ListPlaces* places, const StaleLists* stale, bool engineElevated,
+                        HANDLE engine);

@@ -12,6 +12,14 @@ bool ComposeHandOffCommand(Unit* command, unsigned capacity, const Unit* copyPat
     for (int handle : handles)
         if (!AppendText(command, capacity, U16(" ")) || !AppendDecimal(command, capacity, handle))
             return false;
+    if (!AppendText(command, capacity, U16(" ")))
+        return false;
+    // The serial and the ID lie one after the other in the record; setup and
+    // its copy are the same program on the same machine.
+    const unsigned char* bytes = (const unsigned char*)&handOff->program;
+    for (unsigned i = 0; i < IDENTITY_BYTES; ++i)
+        if (!AppendHexadecimal(command, capacity, bytes[i], 2))
+            return false;
     return AppendText(command, capacity, U16(" \""))
         && AppendText(command, capacity, handOff->programPath)
         && AppendText(command, capacity, U16("\""));
@@ -53,6 +61,31 @@ static Unit* ReadHandle(Unit* text, int* handle)
     return *handle >= 0 ? blank + 1 : 0;
 }
 
+static int ReadHexadecimalDigit(Unit unit)
+{
+    if (unit >= '0' && unit <= '9')
+        return unit - '0';
+    if (unit >= 'a' && unit <= 'f')
+        return unit - 'a' + 10;
+    return -1;
+}
+
+// Reads the identity's digits and the blank behind them; returns what
+// follows the blank, or 0.
+static Unit* ReadIdentity(Unit* text, FileId* id)
+{
+    unsigned char* bytes = (unsigned char*)id;
+    // Digit by digit: a tail that ends early stops at its end.
+    for (unsigned i = 0; i < IDENTITY_DIGITS; ++i) {
+        int digit = ReadHexadecimalDigit(text[i]);
+        if (digit < 0)
+            return 0;
+        bytes[i / 2] = (unsigned char)((i % 2 != 0 ? bytes[i / 2] * 16 : 0) + digit);
+    }
+    id->number = 0;
+    return text[IDENTITY_DIGITS] == ' ' ? text + IDENTITY_DIGITS + 1 : 0;
+}
+
 // Every handle but the lock is there, and no handle has two roles: one that
 // did would let the launcher's end count as armed.
 static bool AreDistinctHandles(const int* handles, unsigned count)
@@ -74,6 +107,8 @@ bool ReadHandOffTail(Unit* tail, HandOff* handOff)
     Unit* rest = tail;
     for (unsigned i = 0; i < count && rest != 0; ++i)
         rest = ReadHandle(rest, &handles[i]);
+    if (rest != 0)
+        rest = ReadIdentity(rest, &handOff->program);
     if (rest == 0 || rest[0] != '"' || !AreDistinctHandles(handles, count))
         return false;
     handOff->processHandle = handles[0];

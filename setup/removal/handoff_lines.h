@@ -4,8 +4,14 @@
 #pragma once
 #include "../../common/text.h"
 #include "../limits.h"
+#include "../system/file_identity.h"
 
-const unsigned HANDOFF_COMMAND_CAPACITY = 512;
+// setup's file as the hand-off names it: its volume's serial and its
+// 128-bit ID, byte by byte as they lie in memory, two hexadecimal digits a
+// byte.
+const unsigned IDENTITY_BYTES = sizeof(unsigned long long) + 16;
+const unsigned IDENTITY_DIGITS = 2 * IDENTITY_BYTES;
+const unsigned HANDOFF_COMMAND_CAPACITY = 512 + IDENTITY_DIGITS + 1;
 
 // "<folder>Del<four hexadecimal digits>.tmp", the digits the number's lowest
 // sixteen bits, as the system's own temporary names look. False when it does
@@ -27,20 +33,21 @@ struct HandOff {
     int fileHandle;     // the delete-on-close mark of the copy's own file
     int engineHandle;   // the engine's process, which may outlive a killed setup
     int lockHandle;     // the list lock, held until the engine has ended; 0: none
+    FileId program;     // setup's file, read by setup from its own handle; zero: unknown
     Unit* programPath;  // cut in place out of the tail
 };
 
-// "\"<copy path>\" <process> <armed> <file> <engine> <lock> \"<program
-// path>\"". The copy's
-// path is quoted so that a temporary folder holding a blank still yields the
-// first handle number as the copy's first argument. False when it does not
-// fit.
+// "\"<copy path>\" <process> <armed> <file> <engine> <lock> <identity>
+// \"<program path>\"". The copy's path is quoted so that a temporary folder
+// holding a blank still yields the first handle number as the copy's first
+// argument. False when it does not fit.
 bool ComposeHandOffCommand(Unit* command, unsigned capacity, const Unit* copyPath,
                            const HandOff* handOff);
 
-// Reads "<process> <armed> <file> <engine> <lock> \"<program path>\"" and
-// cuts the tail in place. False for anything else: a number that is no
-// handle (only the lock may be 0), one handle in two roles, no single
-// blank after each number, a missing quote, an empty path, a path without
-// a backslash or one too long for a path buffer.
+// Reads "<process> <armed> <file> <engine> <lock> <identity> \"<program
+// path>\"" and cuts the tail in place. False for anything else: a number
+// that is no handle (only the lock may be 0), one handle in two roles, no
+// single blank after each number, an identity of other than 48 hexadecimal
+// digits, a missing quote, an empty path, a path without a backslash or one
+// too long for a path buffer.
 bool ReadHandOffTail(Unit* tail, HandOff* handOff);

@@ -23,8 +23,10 @@ struct CopyPlace {
 // it lives on, and removes its emptied folders itself. Where the file
 // cannot be moved, setup stays and says so. Nothing else is marked for
 // deletion at the next restart, and the moved file only in SYSTEM's own
-// temporary folder. program: the file setup was started from, as it was
-// then; a file put at its name since stays where it is.
+// temporary folder. program: the identity of setup's own file, read at its
+// start (OpenOwnFile); it moves only from setup's own name and only while
+// the handle that moves it is open on that very file: a file put at that
+// name since stays where it is.
 void LeaveThePackage(const wchar_t* programPath, const FileId* program, const CopyPlace* copy);
 
 // Clears the empty folder trees inside setup's folder, removes the folder

@@ -18,7 +18,6 @@ typedef void (WINAPI* ChangeNotifyCall)(LONG, UINT, const void*, const void*);
 
 // What the copy does once setup has ended, all of it looked up before.
 struct Removal {
-    FileId program;  // setup's file, while setup still runs from it
     FolderPlan plan;
     ChangeNotifyCall notify;  // 0 when the shell cannot be had
 };
@@ -219,24 +218,9 @@ static void PlanFolders(const wchar_t* programPath, Removal* removal)
     removal->notify = (ChangeNotifyCall)LoadSystemCall(L"shell32.dll", "SHChangeNotify");
 }
 
-// Looks up, while setup still runs, everything the removal needs, so that
-// its folder is gone moments after setup has ended. setup's file is in one
-// of its two places while setup runs: where it was started from, or, once
-// moved (a rename, which is never half done), beside this copy.
-static void PrepareRemoval(const wchar_t* programPath, Removal* removal)
-{
-    wchar_t movedPath[PATH_CAPACITY];
-    // Unknown, it matches nothing in setup's folder: setup's file then stays.
-    if (!IdentifyPath(programPath, &removal->program)
-        && !(FetchMovedSetupPath(movedPath) && IdentifyPath(movedPath, &removal->program)))
-        ZeroMemory(&removal->program, sizeof removal->program);
-    PlanFolders(programPath, removal);
-}
-
 void RemoveEmptiedFolders(wchar_t* programPath)
 {
     Removal removal;
-    ZeroMemory(&removal.program, sizeof removal.program);
     PlanFolders(programPath, &removal);
     RemoveProgramFolders(programPath, &removal);
 }
@@ -260,43 +244,30 @@ static void ReleaseOwnFile(HANDLE file)
         CloseProcessHandles(&last);
 }
 
-// A setup whose copy had to stay in its caller's job moved its own file
-// beside this copy before it ended, and removed its emptied folders itself
-// (see LeaveThePackage): the file goes from there, and only if it is still
-// setup's file. False when there is none, and setup's file is where setup
-// was started from.
-static bool DeleteMovedSetup(DWORD* waitLeft, const Removal* removal)
-{
-    wchar_t movedPath[PATH_CAPACITY];
-    if (!FetchMovedSetupPath(movedPath))
-        return false;
-    // Only setup puts a file by this copy's own name beside it: where the
-    // copy could not tell setup's file while setup ran, what setup moved
-    // here is told now.
-    FileId setup = removal->program;
-    if (!IsKnownFileId(&setup) && !IdentifyPath(movedPath, &setup))
-        return false;
-    RemovalOutcome moved;
-    DeleteFileUntil(movedPath, waitLeft, 0, 0, &setup, &moved);
-    if (moved.result == REMOVAL_NOT_FOUND)
-        return false;
-    LogRemoval(&moved, movedPath);
-    return true;
-}
-
-// Deletes setup's file, then clears away its folders. Nobody waits for the
-// worker, so it may wait longer than the delete-list pass for a scanner
-// that holds the file.
-static void RemoveSetup(wchar_t* programPath, const Removal* removal)
+// Deletes setup's file, then clears away its folders. What setup's file is,
+// setup told the copy: the identity it read at its start from the very
+// file it runs from, never a name the copy looks up; each delete acts only
+// on a handle open on that file. It goes only from where setup left it:
+// its own name in its package, or, where the copy had to stay in the
+// caller's job, beside this copy by this copy's own name (setup then
+// removed its folders itself, see LeaveThePackage). Renamed or moved by
+// anyone else, it stays, as does whatever was put at its name. Nobody
+// waits for the worker, so it may wait longer than the delete-list pass for
+// a scanner that holds the file.
+static void RemoveSetup(wchar_t* programPath, const FileId* program, const Removal* removal)
 {
     DWORD waitLeft = SETUP_DELETE_BOUND;
-    if (DeleteMovedSetup(&waitLeft, removal))
-        return;
+    wchar_t movedPath[PATH_CAPACITY];
+    OwnFilePlace place = LocateOwnFile(program, FetchMovedSetupPath(movedPath) ? movedPath : 0,
+                                       programPath);
+    bool moved = place == OWN_FILE_MOVED;
+    const wchar_t* path = moved ? movedPath : programPath;
+    RemovalOutcome outcome = { REMOVAL_NOT_THE_FILE, 0 };
+    if (place != OWN_FILE_ELSEWHERE)
+        DeleteFileUntil(path, &waitLeft, 0, 0, program, &outcome);
+    LogRemoval(&outcome, path);
     // Only once setup's own file is gone is there anything to clear away.
-    RemovalOutcome outcome;
-    DeleteFileUntil(programPath, &waitLeft, 0, 0, &removal->program, &outcome);
-    LogRemoval(&outcome, programPath);
-    if (outcome.result == REMOVAL_DONE)
+    if (!moved && outcome.result == REMOVAL_DONE)
         RemoveProgramFolders(programPath, removal);
 }
 
@@ -333,11 +304,13 @@ int RunRemovalWorker(wchar_t* tail)
     HANDLE armed = (HANDLE)(INT_PTR)handOff.armedHandle;
     // This is setup's own copy from here on: every way out hands the copy's
     // file on, or it would stay in the temporary folder.
+    // Planned while setup still runs, so that its folder is gone moments
+    // after setup has ended.
     Removal removal;
-    PrepareRemoval(handOff.programPath, &removal);
+    PlanFolders(handOff.programPath, &removal);
     HoldLockForEngine(engine, (HANDLE)(INT_PTR)handOff.lockHandle);
     if (WaitForArmedEnd(launcher, armed))
-        RemoveSetup(handOff.programPath, &removal);
+        RemoveSetup(handOff.programPath, &handOff.program, &removal);
     else
         Log("nothing removed: setup's run failed or was cut short", 0);
     CloseHandle(launcher);

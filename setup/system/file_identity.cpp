@@ -55,3 +55,12 @@ bool MayBeOneOf(unsigned long long number, const FileId* ids, unsigned count)
             return true;
     return false;
 }
+
+OwnFilePlace ChooseOwnFilePlace(const FileId* held, const FileId* atMoved, const FileId* atName)
+{
+    if (IsSameFileId(held, atMoved))
+        return OWN_FILE_MOVED;
+    if (IsSameFileId(held, atName))
+        return OWN_FILE_AT_ITS_NAME;
+    return OWN_FILE_ELSEWHERE;
+}

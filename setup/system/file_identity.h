@@ -31,3 +31,11 @@ bool IsOneOf(const FileId* id, const FileId* ids, unsigned count);
 // identity need be read to tell that the file is none of them.
 bool MayBeOneOf(unsigned long long number, const FileId* ids, unsigned count);
 
+
+// Where setup's own file lies, told by identity alone: held is the file
+// setup holds open from its start, atMoved and atName what the path it
+// moves itself to and its own path name now (zero where nothing or nothing
+// known). A name that leads to any other file, a link or a copy put there,
+// counts for nothing; the moved path first, where setup itself put it.
+enum OwnFilePlace { OWN_FILE_MOVED, OWN_FILE_AT_ITS_NAME, OWN_FILE_ELSEWHERE };
+OwnFilePlace ChooseOwnFilePlace(const FileId* held, const FileId* atMoved, const FileId* atName);

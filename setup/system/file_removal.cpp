@@ -12,7 +12,6 @@ static const DWORD KEPT_SETTLE_TIME = 300;
 // Everything a delete needs, on one handle: the path is looked up once, so
 // a link placed in a parent folder meanwhile cannot lead a later step to
 // another file. A link itself is opened, never what it points to.
-static const DWORD ANY_SHARING = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 static const DWORD THE_ENTRY_ITSELF = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS
     | OUTSIDE_PATH;
 

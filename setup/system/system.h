@@ -60,6 +60,9 @@ struct FileWriters {
 };
 void ReadFileWriters(HANDLE file, FileWriters* writers);
 
+// Every sharing: an open that keeps no one else out.
+const DWORD ANY_SHARING = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // Flags for every open of a path that comes from outside: a named pipe's
 // server at that path may learn who setup is, but never act as setup.
 const DWORD OUTSIDE_PATH = SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
@@ -166,6 +169,19 @@ bool RenameOpenFile(HANDLE file, const wchar_t* target);
 // "deleted: <path>", "not found: <path>", "not deleted, LastError(...)" and
 // so on.
 void LogRemoval(const RemovalOutcome* outcome, const wchar_t* path);
+
+// setup's own file, opened by the path the system gives for the running
+// program (through the walk when setup is privileged) and checked to be the
+// very file the program runs from, at setup's start: its identity, read
+// there, tells setup and its copy what setup's file is, never a name looked
+// up later. Read access only, every sharing left to others; not
+// inheritable. 0 when it cannot be had or told.
+HANDLE OpenOwnFile(const wchar_t* programPath);
+// Where setup's file (program, its identity) lies at this moment: at
+// movedPath (0: not asked), at programPath, or elsewhere, also when it
+// cannot be told.
+OwnFilePlace LocateOwnFile(const FileId* program, const wchar_t* movedPath,
+                           const wchar_t* programPath);
 
 // The running program's full path; false when it does not fit.
 bool FetchProgramPath(wchar_t* path);

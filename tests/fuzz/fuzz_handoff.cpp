@@ -36,15 +36,17 @@ static void ReadTypedTail(const uint8_t* data, size_t size)
         abort();
 }
 
-// Splits the input into five numbers and two paths, writes a hand-off and
-// reads it back as the copy would.
+// Splits the input into five numbers, an identity and two paths, writes a
+// hand-off and reads it back as the copy would.
 static void RoundTrip(const uint8_t* data, size_t size)
 {
-    if (size < 20)
+    if (size < 20 + IDENTITY_BYTES)
         return;
     int handles[5];
     memcpy(handles, data, 20);
-    std::vector<Unit> text = UnitsOf(data + 20, size - 20);
+    FileId program = {};
+    memcpy(&program, data + 20, IDENTITY_BYTES);
+    std::vector<Unit> text = UnitsOf(data + 20 + IDENTITY_BYTES, size - 20 - IDENTITY_BYTES);
     auto cut = std::find(text.begin(), text.end(), (Unit)'|');
     if (cut == text.end())
         return;
@@ -62,7 +64,7 @@ static void RoundTrip(const uint8_t* data, size_t size)
     copyPath.push_back(0);
     programPath.push_back(0);
     Unit command[HANDOFF_COMMAND_CAPACITY];
-    HandOff written = {handles[0], handles[1], handles[2], handles[3], handles[4],
+    HandOff written = {handles[0], handles[1], handles[2], handles[3], handles[4], program,
                        programPath.data()};
     if (!ComposeHandOffCommand(command, HANDOFF_COMMAND_CAPACITY, copyPath.data(), &written))
         return;
@@ -75,6 +77,7 @@ static void RoundTrip(const uint8_t* data, size_t size)
     if (!ReadHandOffTail(tail, &handOff) || handOff.processHandle != handles[0]
         || handOff.armedHandle != handles[1] || handOff.fileHandle != handles[2]
         || handOff.engineHandle != handles[3] || handOff.lockHandle != handles[4]
+        || memcmp(&handOff.program, &program, IDENTITY_BYTES) || handOff.program.number != 0
         || UnitLength(handOff.programPath) != programPath.size() - 1
         || memcmp(handOff.programPath, programPath.data(), programPath.size() * sizeof(Unit)))
         abort();

@@ -52,14 +52,29 @@ TEST(EngineCommand, TakesARestOfUpTo501Units)
     EXPECT_TRUE(ComposeEngineCommand(command, INSTALL_COMMAND_CAPACITY, longUninstall.c_str()));
 }
 
+// The identity of setup's file as setup read it: serial 0x1234567890abcdef,
+// ID 01 .. 10.
+FileId SetupId()
+{
+    FileId id = {};
+    id.volume = 0x1234567890abcdefULL;
+    for (unsigned i = 0; i < 16; ++i)
+        id.index[i] = (unsigned char)(i + 1);
+    return id;
+}
+
+const std::u16string SETUP_ID_TEXT = u"efcdab9078563412" u"0102030405060708090a0b0c0d0e0f10";
+
 TEST(HandOffCommand, QuotesBothPathsAndCarriesTheHandles)
 {
     Unit command[HANDOFF_COMMAND_CAPACITY];
     Unit program[] = u"C:\\Apps\\Tool\\setup.exe";
-    HandOff handOff = {124, 128, 132, 136, 0, program};
+    HandOff handOff = {124, 128, 132, 136, 0, SetupId(), program};
     ASSERT_TRUE(ComposeHandOffCommand(command, HANDOFF_COMMAND_CAPACITY, u"C:\\Temp dir\\Del1A.tmp",
                                       &handOff));
-    EXPECT_EQ(u"\"C:\\Temp dir\\Del1A.tmp\" 124 128 132 136 0 \"C:\\Apps\\Tool\\setup.exe\"",
+    // The identity: the serial's bytes, lowest first, then the ID's.
+    EXPECT_EQ(u"\"C:\\Temp dir\\Del1A.tmp\" 124 128 132 136 0 " + SETUP_ID_TEXT
+                  + u" \"C:\\Apps\\Tool\\setup.exe\"",
               std::u16string(command));
 
     std::u16string longPath = u"C:\\" + std::u16string(255, u'p');
@@ -74,7 +89,7 @@ TEST(HandOffTail, ReadsWhatTheHandOffWrote)
     for (const std::u16string& folder : folders) {
         std::u16string program = folder + u"\\setup.exe";
         Unit command[HANDOFF_COMMAND_CAPACITY];
-        HandOff written = {1234, 7, 2147483647, 12, 16, &program[0]};
+        HandOff written = {1234, 7, 2147483647, 12, 16, SetupId(), &program[0]};
         ASSERT_TRUE(ComposeHandOffCommand(command, HANDOFF_COMMAND_CAPACITY,
                                           u"C:\\Темп ü\\Del1.tmp", &written));
         // The copy's start-up skips its own quoted name and the blank.
@@ -85,37 +100,45 @@ TEST(HandOffTail, ReadsWhatTheHandOffWrote)
         EXPECT_EQ(2147483647, handOff.fileHandle);
         EXPECT_EQ(12, handOff.engineHandle);
         EXPECT_EQ(16, handOff.lockHandle);
+        FileId id = SetupId();
+        EXPECT_TRUE(IsSameFileId(&id, &handOff.program));
         EXPECT_EQ(Utf8(program), Utf8(handOff.programPath));
     }
 }
 
 TEST(HandOffTail, RefusesMalformedTails)
 {
+    const std::u16string ID = SETUP_ID_TEXT;
     const std::u16string cases[] = {
         u"12",                       // no blank after the number
         u"/?",
         u"7 \"C:\\A\\setup.exe\"",           // one handle only
-        u"7 8 9 10 \"C:\\A\\setup.exe\"",    // four handles
-        u"7 8 9 10 11 C:\\A\\setup.exe",       // no quotes
-        u"7 8 9 10 11 \"C:\\A\\setup.exe",     // one quote
-        u"7 8 9 10 11  \"C:\\A\\setup.exe\"",  // two blanks
-        u"7 8 9 10 11 \"\"",                // empty path
-        u"7 8 9 10 11 \"x\"",               // no backslash
+        u"7 8 9 10 " + ID + u" \"C:\\A\\setup.exe\"",  // four handles
+        u"7 8 9 10 11 \"C:\\A\\setup.exe\"",         // no identity
+        u"7 8 9 10 11 " + ID.substr(1) + u" \"C:\\A\\setup.exe\"",  // 47 digits
+        u"7 8 9 10 11 " + ID + u"0 \"C:\\A\\setup.exe\"",           // 49 digits
+        u"7 8 9 10 11 " + ID.substr(0, 47) + u"g \"C:\\A\\setup.exe\"",
+        u"7 8 9 10 11 " + ID.substr(0, 47) + u"F \"C:\\A\\setup.exe\"",  // not as written
+        u"7 8 9 10 11 " + ID + u" C:\\A\\setup.exe",       // no quotes
+        u"7 8 9 10 11 " + ID + u" \"C:\\A\\setup.exe",     // one quote
+        u"7 8 9 10 11 " + ID + u"  \"C:\\A\\setup.exe\"",  // two blanks
+        u"7 8 9 10 11 " + ID + u" \"\"",                // empty path
+        u"7 8 9 10 11 " + ID + u" \"x\"",               // no backslash
         u"",
-        u"0 8 9 10 11 \"C:\\A\\setup.exe\"",          // no handle
-        u"7 0 9 10 11 \"C:\\A\\setup.exe\"",
-        u"7 8 0 10 11 \"C:\\A\\setup.exe\"",
-        u"7 8 9 0 11 \"C:\\A\\setup.exe\"",           // no engine
-        u"4294967295 8 9 10 11 \"C:\\A\\setup.exe\"", // wraps to -1: this process itself
-        u"7 -2 9 10 11 \"C:\\A\\setup.exe\"",         // this thread
-        u"7 8 9 10 -1 \"C:\\A\\setup.exe\"",
-        u"７ 8 9 10 11 \"C:\\A\\setup.exe\"",          // a full-width digit is no digit
-        u"7 7 9 10 11 \"C:\\A\\setup.exe\"",         // one handle in two roles
-        u"7 8 7 10 11 \"C:\\A\\setup.exe\"",
-        u"7 8 8 10 11 \"C:\\A\\setup.exe\"",
-        u"7 8 9 7 11 \"C:\\A\\setup.exe\"",
-        u"7 8 9 10 10 \"C:\\A\\setup.exe\"",
-        u"7 8 9 10 11 \"C:\\" + std::u16string(260, u'p') + u"\"",
+        u"0 8 9 10 11 " + ID + u" \"C:\\A\\setup.exe\"",          // no handle
+        u"7 0 9 10 11 " + ID + u" \"C:\\A\\setup.exe\"",
+        u"7 8 0 10 11 " + ID + u" \"C:\\A\\setup.exe\"",
+        u"7 8 9 0 11 " + ID + u" \"C:\\A\\setup.exe\"",           // no engine
+        u"4294967295 8 9 10 11 " + ID + u" \"C:\\A\\setup.exe\"", // wraps to -1: this process itself
+        u"7 -2 9 10 11 " + ID + u" \"C:\\A\\setup.exe\"",         // this thread
+        u"7 8 9 10 -1 " + ID + u" \"C:\\A\\setup.exe\"",
+        u"７ 8 9 10 11 " + ID + u" \"C:\\A\\setup.exe\"",          // a full-width digit is no digit
+        u"7 7 9 10 11 " + ID + u" \"C:\\A\\setup.exe\"",         // one handle in two roles
+        u"7 8 7 10 11 " + ID + u" \"C:\\A\\setup.exe\"",
+        u"7 8 8 10 11 " + ID + u" \"C:\\A\\setup.exe\"",
+        u"7 8 9 7 11 " + ID + u" \"C:\\A\\setup.exe\"",
+        u"7 8 9 10 10 " + ID + u" \"C:\\A\\setup.exe\"",
+        u"7 8 9 10 11 " + ID + u" \"C:\\" + std::u16string(260, u'p') + u"\"",
     };
     for (const std::u16string& c : cases) {
         std::u16string tail = c;
@@ -127,10 +150,11 @@ TEST(HandOffTail, RefusesMalformedTails)
 TEST(HandOffTail, TakesTheNumbersAsTheyCome)
 {
     // Wraps to -350287150 in 32 bits: no handle. 2^32 + 1 wraps to 1.
-    std::u16string tail = u"12345678901234567890 8 9 10 0 \"C:\\A\\setup.exe\" tail";
+    std::u16string tail = u"12345678901234567890 8 9 10 0 " + SETUP_ID_TEXT
+        + u" \"C:\\A\\setup.exe\" tail";
     HandOff handOff;
     ASSERT_FALSE(ReadHandOffTail(&tail[0], &handOff));
-    tail = u"4294967297 8 9 10 0 \"C:\\A\\setup.exe\" tail";
+    tail = u"4294967297 8 9 10 0 " + SETUP_ID_TEXT + u" \"C:\\A\\setup.exe\" tail";
     ASSERT_TRUE(ReadHandOffTail(&tail[0], &handOff));
     EXPECT_EQ(1, handOff.processHandle);
     EXPECT_EQ(0, handOff.lockHandle);  // no lock

@@ -31,6 +31,32 @@ TEST(FileIdentity, AnUnknownPartIsEqualToNothing)
     }
 }
 
+// setup's own file is deleted only where its held handle's file lies now.
+// On Windows a user who may write the package can rename the running file
+// and put at its name a hard link to any file of the volume, which has
+// that file's identity, or a link or a copy: each is another identity.
+TEST(OwnFile, GoesOnlyFromWhereItsOwnIdentityLies)
+{
+    const FileId none = {};
+    const FileId setup = Id(7, 1), other = Id(7, 2), sameIndexElsewhere = Id(8, 1);
+    const struct { const char* name; FileId held, atMoved, atName; OwnFilePlace place; } cases[] = {
+        {"at its name", setup, none, setup, OWN_FILE_AT_ITS_NAME},
+        {"moved beside the copy", setup, setup, none, OWN_FILE_MOVED},
+        // Both names lead to it: the one setup itself put there first.
+        {"a second name at its own", setup, setup, setup, OWN_FILE_MOVED},
+        {"a hard link to another file at its name", setup, none, other, OWN_FILE_ELSEWHERE},
+        {"another file beside the copy", setup, other, none, OWN_FILE_ELSEWHERE},
+        {"the same index on another volume", setup, none, sameIndexElsewhere,
+         OWN_FILE_ELSEWHERE},
+        {"renamed away, nothing at either name", setup, none, none, OWN_FILE_ELSEWHERE},
+        {"its own identity unknown", none, none, none, OWN_FILE_ELSEWHERE},
+        {"a server that numbers every file 0", Id(7, 0), Id(7, 0), Id(7, 0),
+         OWN_FILE_ELSEWHERE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.place, ChooseOwnFilePlace(&c.held, &c.atMoved, &c.atName)) << c.name;
+}
+
 TEST(FileIdentity, IsOneOfTheKeptFilesOnlyWhenKnown)
 {
     const FileId kept[] = {Id(7, 1), Id(7, 0), Id(0, 5)};

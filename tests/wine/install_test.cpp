@@ -416,12 +416,13 @@ TEST(Log, SaysWhatBecameOfEachLineAndOfSetup)
     if (setup[21] > setup[22])
         std::swap(setup[21], setup[22]);
     EXPECT_EQ(expected, setup);
-    // The copy's: its tail is five handle numbers and setup's path.
+    // The copy's: its tail is five handle numbers, the identity of setup's
+    // file and setup's path.
     ASSERT_EQ(4u, copy.size()) << ReadFile(HostPath(log));
     std::string tail = "command tail: " + copy[1].substr(14, copy[1].find('"') - 14) + "\""
         + package.folder + "\\setup.exe\"";
     EXPECT_TRUE(std::regex_match(copy[1].substr(14, copy[1].find('"') - 14),
-                                 std::regex("[0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9]+ ")))
+                                 std::regex("[0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9a-f]{48} ")))
         << copy[1];
     const std::vector<std::string> copyExpected = {
         "program: " + copyPath,
@@ -500,13 +501,6 @@ std::string SetupProcess(const std::map<std::string, std::vector<std::string>>& 
         if (!lines.empty() && lines[0] == "program: " + package.folder + "\\setup.exe")
             return process;
     return "none";
-}
-
-bool WaitFor(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 300 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return done();
 }
 
 // Two setups that share one log write many lines at the same moments:

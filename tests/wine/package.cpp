@@ -49,6 +49,13 @@ std::string Record(const std::string& cmdline, const std::string& cwd)
         + Escape(cwd) + "\n";
 }
 
+bool WaitFor(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 300 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return done();
+}
+
 std::set<std::string> Entries(std::initializer_list<std::string> names)
 {
     return std::set<std::string>(names);

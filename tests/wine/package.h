@@ -1,5 +1,6 @@
 // Test packages: a folder with setup.exe and the stand-in engine as run.exe.
 #pragma once
+#include <functional>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -32,6 +33,8 @@ Launch StartSetup(const Package& package, const std::string& tail, const std::st
 std::string Record(const std::string& cmdline, const std::string& cwd);
 
 std::set<std::string> Entries(std::initializer_list<std::string> names);
+// Whether done() comes true within 15 seconds, asked every 50 ms.
+bool WaitFor(const std::function<bool()>& done);
 
 // Runs setup and expects what a user sees after a clean run: no box, exit
 // code 0, the engine started with the given command line from the

@@ -149,8 +149,8 @@ TEST(HandOn, ACopyWhoseWaitFailsStillHandsItsFileOn)
     // hand its own file on.
     Package package = MakePackage("wait_fails");
     // The event is set: even an armed copy removes nothing whose end it never saw.
-    Launch launch = StartSetup(package, "{handle} {armed} {file} {engine} 0 \"" + package.folder
-                                            + "\\setup.exe\"");
+    Launch launch = StartSetup(package, "{handle} {armed} {file} {engine} 0 " + std::string(48, '1')
+                                            + " \"" + package.folder + "\\setup.exe\"");
     launch.lend = true;
     RecordingCommandProcessor recorder(launch);
     Outcome outcome = RunProgram(launch);
@@ -260,6 +260,95 @@ TEST(RemovalCopy, DeletesOnlyTheFileSetupRanFrom)
                                           "be told: " + package.folder + "\\setup.exe"))
         << ReadFile(HostPath(log));
 }
+
+// A user who may write the package renames setup's running file and puts
+// another file at its name: a link to a file kept elsewhere, a hard link
+// to it, or a copy of it. Here it happens while setup waits for another
+// package's setup to let go of the lock, before setup starts its engine and
+// its copy. setup knows its file by what it opened at its start: neither
+// setup, moving itself out of a job that keeps its copy, nor the copy,
+// deleting it, touches anything else, and setup's renamed file stays where
+// the user put it.
+struct SwapCase {
+    const char* name;
+    void (*place)(const fs::path& kept, const fs::path& name);
+};
+
+const SwapCase SWAP_CASES[] = {
+    {"link", [](const fs::path& kept, const fs::path& name) { fs::create_symlink(kept, name); }},
+    {"hard_link",
+     [](const fs::path& kept, const fs::path& name) { fs::create_hard_link(kept, name); }},
+    {"copy", [](const fs::path& kept, const fs::path& name) { fs::copy_file(kept, name); }},
+};
+
+class SwappedSetup : public ::testing::TestWithParam<std::tuple<SwapCase, bool>> {};
+
+TEST_P(SwappedSetup, OnlyTheFileSetupRanFromEverGoes)
+{
+    const SwapCase& swap = std::get<0>(GetParam());
+    bool copyLeavesTheJob = std::get<1>(GetParam());
+    std::string name = std::string("swapped_") + swap.name + (copyLeavesTheJob ? "_copy" : "_setup");
+    Package holder = MakePackage(name + "_holder");
+    Package package = MakePackage(name);
+    fs::path kept = HostPath(package.root + "\\precious.exe");
+    fs::copy_file(HostPath("C:\\bench\\engine.exe"), kept);
+    std::string precious = ReadFile(kept);
+    // The other package's setup holds the lock until the gate opens.
+    std::string gate = holder.root + "\\go";
+    Launch first = StartSetup(holder, "");
+    GiveEngineList(first, holder, holder.folder + "\\run.exe\n");
+    first.env.push_back({"ENGINE_PAUSE_FOR", gate});
+    Launch launch = StartSetup(package, "");
+    launch.env[0].second = launch.env[1].second = holder.temp;  // its TMP and TEMP
+    std::string log = package.root + "\\setup.log";
+    launch.env.push_back({"SETUP_LOG", log});
+    // A job that lets the copy leave: the copy alone deletes. Otherwise the
+    // bench's job keeps it, and setup moves itself out first.
+    launch.killJob = copyLeavesTheJob;
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n");
+    fs::path setupName = HostPath(package.folder + "\\setup.exe");
+    Outcome firstOutcome;
+    std::thread firstRun([&] { firstOutcome = RunProgram(first); });
+    std::thread change([&] {
+        EXPECT_TRUE(WaitFor([&] { return fs::exists(HostPath(gate + ".ready")); }));
+        EXPECT_TRUE(WaitFor([&] {
+            return ReadFile(HostPath(log)).find("] waiting for the delete list lock")
+                != std::string::npos;
+        }));
+        fs::rename(setupName, HostPath(package.folder + "\\setup.old"));
+        swap.place(kept, setupName);
+        WriteFile(HostPath(gate), "");
+    });
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(HostPath(gate + ".ready")); }));
+    Outcome outcome = RunProgram(launch);
+    change.join();
+    firstRun.join();
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    // The copy that left the job ends on its own: its last line is its end.
+    auto ended = [&] {
+        std::string text = ReadFile(HostPath(log));
+        size_t first = text.find("] setup ends with exit code");
+        return first != std::string::npos
+            && text.find("] setup ends with exit code", first + 1) != std::string::npos;
+    };
+    EXPECT_TRUE(WaitFor(ended)) << ReadFile(HostPath(log));
+    std::string text = ReadFile(HostPath(log));
+    EXPECT_EQ(precious, ReadFile(kept));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(setupName))) << text;
+    EXPECT_TRUE(fs::exists(HostPath(package.folder + "\\setup.old"))) << text;
+    EXPECT_NE(std::string::npos,
+              text.find("] skipped, not the file setup ran from, or that cannot be told: "
+                        + package.folder + "\\setup.exe"))
+        << text;
+    EXPECT_EQ(std::string::npos, text.find("setup moved beside its removal copy")) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(RemovalCopy, SwappedSetup,
+                         ::testing::Combine(::testing::ValuesIn(SWAP_CASES), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name)
+                                 + (std::get<1>(info.param) ? "_CopyAlone" : "_SetupMovesFirst");
+                         });
 
 // A name the system refuses at once is never tried again: the run ends
 // well within the list's retry bound.
