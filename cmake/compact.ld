@@ -32,8 +32,9 @@ SECTIONS
     /* The empty entry that ends the import descriptors. */
     LONG (0); LONG (0); LONG (0); LONG (0); LONG (0);
     . = ALIGN(8);
+    /* Only where the import directory ends: the lookup tables are left
+       out (below). */
     ".idata$4" = ABSOLUTE(.) - __image_base__;
-    KEEP (SORT(*)(.idata$4))
     __IAT_start__ = .;
     ".idata$5" = ABSOLUTE(.) - __image_base__;
     SORT(*)(.idata$5)
@@ -57,6 +58,12 @@ SECTIONS
   }
   /DISCARD/ :
   {
+    /* The import lookup tables: each is a copy of the address table beside
+       it, kept for binding, which these programs never are. Without them
+       each import descriptor's first field reads 0, and the loader, of
+       Windows as of Wine, reads the names from the address table itself,
+       as it has done since linkers that never wrote them. */
+    *(.idata$4)
     *(.debug$S) *(.debug$T) *(.debug$F) *(.drectve) *(.note.GNU-stack)
     *(.gnu.lto_*) *(.ctors) *(.dtors) *(.eh_frame*)
   }
