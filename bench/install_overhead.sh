@@ -9,8 +9,12 @@
 # of the medians and the median of the pairs' ratios, and
 # how long after setup ends its folder is gone, and when setup's whole tree
 # (its copy and the copy's relay) has ended; with a console engine, with one
-# that loads USER32 and with one that works for half a second. Needs a
-# build (tools/build.sh).
+# that loads USER32 and with one that works for half a second. Beside the
+# medians, the lower quartiles, which load on a shared machine weighs on
+# least. After each series, where setup's time goes: one more run of setup
+# with its log on, whose lines' clock stamps each phase (its entry to the
+# engine's start, the engine's end to the end of the list pass, and that to
+# setup's end). Needs a build (tools/build.sh).
 set -eu
 cd "$(dirname "$0")/.."
 runs=${1:-15}
@@ -29,6 +33,24 @@ measure() {
 }
 
 median() { echo "$@" | tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# quartile <values>: the lower quartile (the value a quarter of the way up)
+quartile() { echo "$@" | tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 3) / 4)] }'; }
+
+# phases <log>: milliseconds from setup's first line to the engine's start,
+# from the engine's end to the lock's release after the list pass, and from
+# there to setup's last line, of the first setup in the log
+phases() {
+    tr -d '\r' < "$1" | awk '
+        { split($2, t, ":"); ms = (t[1] * 3600 + t[2] * 60 + t[3]) * 1000 }
+        NR == 1 { first = ms; process = $3 }
+        $3 != process { next }
+        /\] engine started/ { started = ms }
+        /\] engine exit code/ { ended = ms }
+        /\] delete list lock released/ { passed = ms }
+        /\] setup ends with exit code/ { last = ms }
+        END { printf "entry to engine start %.0f, engine end to list pass end %.0f, to setup end %.0f", started - first, passed - ended, last - passed }'
+}
 
 # series <label> <engine setting>: the engine started directly and through
 # setup, $runs times each, and the medians.
@@ -60,6 +82,16 @@ series() {
         gone="$gone $(echo "$2 $1" | awk '{ printf "%.1f", $1 - $2 }')"
         [ -e "$C/b/$label$i" ] && [ ! -e "$package" ] || echo "run $i: setup did not remove its folder" >&2
     done
+    # One more run with the log on, for the phases; not counted above.
+    package="$C/b/${label}log/Apps/Tool"
+    mkdir -p "$package"
+    cp build/dist/x64/setup.exe "$package/"
+    cp "$C/b/engine.exe" "$package/run.exe"
+    printf 'C:\\b\\%slog\\Apps\\Tool\\run.exe\n' "$label" > "$C/b/list${label}log.txt"
+    rm -f "$C/b/$label.log"
+    measure "app=C:\\b\\${label}log\\Apps\\Tool\\setup.exe" "cmdline=setup.exe" "tree=1" "breakaway=1" \
+        "env=ENGINE_LIST_FROM=C:\\b\\list${label}log.txt" "env=$setting" \
+        "env=SETUP_LOG=C:\\b\\$label.log" > /dev/null
     d=$(median $direct)
     f=$(median $floor)
     t=$(median $through)
@@ -71,9 +103,11 @@ series() {
     echo "  through a bare launcher (floor): $f    (runs:$floor)"
     echo "  engine started through setup:   $t    (runs:$through)"
     echo "  setup's excess over the floor:  $(echo "$t $f" | awk '{ printf "%.1f ms", $1 - $2 }')"
+    echo "  lower quartiles: floor $(quartile $floor), setup $(quartile $through), excess $(echo "$(quartile $through) $(quartile $floor)" | awk '{ printf "%.1f ms", $1 - $2 }')"
+    echo "  setup's phases (one run, log on): $(phases "$C/b/$label.log") ms"
     echo "  setup's own overhead:           $(echo "$t $d" | awk '{ printf "%.1f ms, ratio %.2f", $1 - $2, $1 / $2 }')"
     echo "  median of the pairs' ratios:    $q    (pairs:$ratios)"
-    echo "  folder gone after setup ended:  $g    (runs:$gone)"
+    echo "  folder gone after setup ended:  $g    (lower quartile $(quartile $gone); runs:$gone)"
     echo "  setup, its copy and relay ended: $r    (runs:$tree)"
 }
 

@@ -54,7 +54,7 @@ static DWORD RemoveEmptyFolder(const wchar_t* folder, const FileId* planned,
     if (opened == INVALID_HANDLE_VALUE)
         return GetLastError();
     BY_HANDLE_FILE_INFORMATION info;
-    Refusal refusal = { ERROR_BAD_PATHNAME, 0, false, false, false };
+    Refusal refusal = { ERROR_BAD_PATHNAME, 0, false, false, false, false };
     if (IsRemovableFolder(opened, planned, removal, &info)
         && DeleteOpenFile(opened, info.dwFileAttributes, 1, &refusal))
         refusal.error = 0;

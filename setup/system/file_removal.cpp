@@ -210,14 +210,32 @@ static RemovalResult ClassifyFailure(const wchar_t* path, const Refusal* refusal
 // without, so the right to change attributes is asked for too. An account
 // may lack it on files it may delete, and a read-only medium refuses it:
 // the file is then opened without it, and attributesRefused says so.
-static HANDLE OpenForDeleting(const wchar_t* path, bool* attributesRefused, bool* linked)
+// The file is first asked for with no sharing at all. Where that is
+// granted, no other program has it open to read, write or delete it, and
+// none can open it before this handle closes: its name goes with this
+// handle (alone), and need not be looked up again, a look that costs Wine
+// a reading of the whole folder for a name that is gone. Where another
+// program holds it, it is opened beside that holder.
+static HANDLE OpenForDeleting(const wchar_t* path, bool* attributesRefused, bool* linked,
+                              bool* alone)
 {
-    HANDLE file = OpenPath(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                           ANY_SHARING, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, linked);
-    *attributesRefused = file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED;
-    if (*attributesRefused)
-        file = OpenPath(path, DELETE | FILE_READ_ATTRIBUTES, ANY_SHARING, OPEN_EXISTING,
-                        FILE_FLAG_BACKUP_SEMANTICS, linked);
+    DWORD access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+    DWORD sharing = 0;
+    HANDLE file;
+    for (;;) {
+        file = OpenPath(path, access, sharing, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, linked);
+        if (file != INVALID_HANDLE_VALUE || *linked)
+            break;
+        DWORD error = GetLastError();
+        if (error == ERROR_SHARING_VIOLATION && sharing == 0)
+            sharing = ANY_SHARING;
+        else if (error == ERROR_ACCESS_DENIED && (access & FILE_WRITE_ATTRIBUTES) != 0)
+            access = DELETE | FILE_READ_ATTRIBUTES;
+        else
+            break;
+    }
+    *attributesRefused = (access & FILE_WRITE_ATTRIBUTES) == 0;
+    *alone = sharing == 0;
     return file;
 }
 
@@ -242,7 +260,8 @@ static RemovalResult DeleteOnce(const wchar_t* path, const FileId* kept, unsigne
     refusal->unchangeable = false;
     bool attributesRefused;
     bool linked;
-    HANDLE file = OpenForDeleting(path, &attributesRefused, &linked);
+    bool alone;
+    HANDLE file = OpenForDeleting(path, &attributesRefused, &linked, &alone);
     // Decided before the file was opened: nothing behind the link was.
     if (linked)
         return REMOVAL_LINKED;
@@ -272,6 +291,7 @@ static RemovalResult DeleteOnce(const wchar_t* path, const FileId* kept, unsigne
         // lets a file there be changed.
         refusal->readOnlyVolume = IsOnReadOnlyVolumeOf(path, file);
         refusal->unchangeable = attributesRefused;
+        refusal->heldAlone = alone;
         result = REMOVAL_DONE;
     }
     else
@@ -359,7 +379,7 @@ void DeleteFileUntil(const wchar_t* path, DWORD* waitLeft, const FileId* kept, u
     bool unchangeable = false;
     DWORD start = GetTickCount();
     for (;;) {
-        Refusal refusal = { 0, 0, false, false, false };
+        Refusal refusal = { 0, 0, false, false, false, false };
         RemovalResult result = marked ? REMOVAL_PENDING
                                       : DeleteOnce(path, kept, keptCount, only, &refusal);
         DWORD error = refusal.error;
@@ -371,7 +391,8 @@ void DeleteFileUntil(const wchar_t* path, DWORD* waitLeft, const FileId* kept, u
             marked = true;
             readOnlyVolume = readOnlyVolume || refusal.readOnlyVolume;
             unchangeable = unchangeable || refusal.unchangeable;
-            if (NeedsSecondLook(refusal.nameGoesAtClose, readOnlyVolume, unchangeable))
+            if (NeedsSecondLook(refusal.nameGoesAtClose, refusal.heldAlone, readOnlyVolume,
+                                unchangeable))
                 result = ReadMarkedName(path, &error);
             // A program that is still ending may refuse changes for a
             // moment too: an unchangeable file counts as kept only once

@@ -147,6 +147,7 @@ struct Refusal {
     bool readOnlyVolume;  // the file lies on a volume that says it keeps everything
     bool unchangeable;    // its attributes could not be opened for changing
     bool nameGoesAtClose; // deleted so that its name goes when setup's handle closes
+    bool heldAlone;       // no other program had it open to read, write or delete it
 };
 bool DeleteOpenFile(HANDLE file, DWORD attributes, DWORD links, Refusal* refusal);
 // Opens the path's own entry (a link itself, never what it points to) and

@@ -39,9 +39,10 @@ bool IsSameSid(const unsigned char* sid, const unsigned char* other)
     return true;
 }
 
-bool NeedsSecondLook(bool nameGoesAtClose, bool readOnlyVolume, bool unchangeable)
+bool NeedsSecondLook(bool nameGoesAtClose, bool heldAlone, bool readOnlyVolume,
+                     bool unchangeable)
 {
-    return !nameGoesAtClose || readOnlyVolume || unchangeable;
+    return !(nameGoesAtClose || heldAlone) || readOnlyVolume || unchangeable;
 }
 
 void ComposeSystemFailureText(Unit* text, unsigned capacity, unsigned error)

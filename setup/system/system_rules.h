@@ -22,11 +22,13 @@ DeleteRefusal ClassifyDeleteRefusal(unsigned long error, unsigned long status,
 
 // Whether a file marked for deletion is looked up again once setup's
 // handle is closed, to tell a name that went from one another program still
-// holds: always, but where the system let the name go with the handle; and
-// then too where the volume says it is read-only or the file's attributes
-// could not be opened for changing (Wine takes the mark on a read-only
-// medium, says the name goes at once, and keeps the file).
-bool NeedsSecondLook(bool nameGoesAtClose, bool readOnlyVolume, bool unchangeable);
+// holds: always, but where the system let the name go with the handle, or
+// setup held the file alone (no other program had it open, nor could open
+// it); and then too where the volume says it is read-only or the file's
+// attributes could not be opened for changing (Wine takes the mark on a
+// read-only medium, says the name goes at once, and keeps the file).
+bool NeedsSecondLook(bool nameGoesAtClose, bool heldAlone, bool readOnlyVolume,
+                     bool unchangeable);
 
 // LocalSystem (S-1-5-18) and the Administrators group (S-1-5-32-544), in
 // the system's own binary layout.

@@ -81,22 +81,28 @@ TEST(Jobs, OnlySystemMarksItsMovedFileAndOnlyInItsOwnFolder)
             << c.system << c.ownFolder << c.fate;
 }
 
-// A file whose name the system let go with setup's handle needs no second
-// look, unless its volume says it keeps everything or its attributes could
-// not be changed: a second look there keeps a file the system kept from
-// being logged as deleted.
+// A file whose name the system let go with setup's handle, or that setup
+// held alone, needs no second look, unless its volume says it keeps
+// everything or its attributes could not be changed: a second look there
+// keeps a file the system kept from being logged as deleted.
 TEST(Deletes, ANameThatGoesAtOnceIsLookedUpAgainOnlyWhereTheSystemMayKeepIt)
 {
-    const struct { bool atOnce, readOnlyVolume, unchangeable, look; } cases[] = {
-        {true, false, false, false},
-        {true, true, false, true},   // a read-only medium
-        {true, false, true, true},   // attributes refused
-        {true, true, true, true},
-        {false, false, false, true},  // no POSIX delete: Wine 8, FAT, shares
-        {false, true, false, true},
-        {false, false, true, true},
+    const struct { bool atOnce, alone, readOnlyVolume, unchangeable, look; } cases[] = {
+        {true, false, false, false, false},
+        {true, false, true, false, true},   // a read-only medium
+        {true, false, false, true, true},   // attributes refused
+        {true, false, true, true, true},
+        {false, false, false, false, true},  // no POSIX delete (Wine 8, FAT, shares), shared
+        {false, false, true, false, true},
+        {false, false, false, true, true},
+        // No POSIX delete, but nobody else had the file open: its name goes
+        // with setup's handle.
+        {false, true, false, false, false},
+        {true, true, false, false, false},
+        {false, true, true, false, true},
+        {false, true, false, true, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.look, NeedsSecondLook(c.atOnce, c.readOnlyVolume, c.unchangeable))
-            << c.atOnce << c.readOnlyVolume << c.unchangeable;
+        EXPECT_EQ(c.look, NeedsSecondLook(c.atOnce, c.alone, c.readOnlyVolume, c.unchangeable))
+            << c.atOnce << c.alone << c.readOnlyVolume << c.unchangeable;
 }
