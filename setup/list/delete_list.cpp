@@ -251,6 +251,7 @@ static void RemovePlantedFolder(const wchar_t* listPath)
         && DeleteOpenFile(folder, info.dwFileAttributes, 1, &refusal);
     if (folder != INVALID_HANDLE_VALUE)
         CloseHandle(folder);
+    removed = removed && IsNameGone(listPath);
     Log(removed ? "empty folder at the delete list's name removed"
                 : "a folder at the delete list's name stays, not empty or not removable: the "
                   "engine cannot write its list",

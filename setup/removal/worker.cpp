@@ -59,6 +59,9 @@ static DWORD RemoveEmptyFolder(const wchar_t* folder, const FileId* planned,
         && DeleteOpenFile(opened, info.dwFileAttributes, 1, &refusal))
         refusal.error = 0;
     CloseHandle(opened);
+    // Wine takes the mark on a folder that holds entries, and keeps it.
+    if (refusal.error == 0 && !IsNameGone(folder))
+        refusal.error = ERROR_DIR_NOT_EMPTY;
     return refusal.error;
 }
 

@@ -348,19 +348,21 @@ void LogRemoval(const RemovalOutcome* outcome, const wchar_t* path)
 }
 
 
+bool IsNameGone(const wchar_t* path)
+{
+    DWORD attributes = GetFileAttributesW(path);
+    DWORD error = GetLastError();
+    return attributes == INVALID_FILE_ATTRIBUTES
+        && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND);
+}
+
 // What became of a file marked for deletion once setup's handle is closed:
 // gone, or pending while another program holds its name.
 static RemovalResult ReadMarkedName(const wchar_t* path, DWORD* error)
 {
-    DWORD attributes = GetFileAttributesW(path);
-    *error = GetLastError();
-    if (attributes == INVALID_FILE_ATTRIBUTES
-        && (*error == ERROR_FILE_NOT_FOUND || *error == ERROR_PATH_NOT_FOUND)) {
-        *error = 0;
-        return REMOVAL_DONE;
-    }
-    *error = ERROR_DELETE_PENDING;
-    return REMOVAL_PENDING;
+    bool gone = IsNameGone(path);
+    *error = gone ? 0 : ERROR_DELETE_PENDING;
+    return gone ? REMOVAL_DONE : REMOVAL_PENDING;
 }
 
 void WaitOneStep(DWORD* waitLeft, DWORD step)

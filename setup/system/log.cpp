@@ -53,6 +53,8 @@ static const char* NameLogRefusal(LogFileVerdict verdict)
         return "it is no file on a disk";
     case LOG_FILE_FOREIGN:
         return "an account setup does not trust owns it or may change it";
+    case LOG_FILE_NOT_A_LOG:
+        return "it holds something else than setup's log";
     default:
         return "a folder on its way is a link";
     }
@@ -69,8 +71,22 @@ static bool HasTrustedWriters(HANDLE file)
         && LetsOnlyTrustedWrite(writers.acl, &writers.trusted);
 }
 
+// Whether the log is empty or begins with a line of setup's, read at its
+// start whatever the handle's place.
+static bool IsMadeForTheLog(HANDLE file)
+{
+    char start[LOG_LINE_START_LENGTH];
+    OVERLAPPED atStart;
+    ZeroMemory(&atStart, sizeof atStart);
+    DWORD count = 0;
+    return ReadFile(file, start, LOG_LINE_START_LENGTH, &count, &atStart)
+        ? count == 0 || BeginsAsLog(start, count)
+        : GetLastError() == ERROR_HANDLE_EOF;
+}
+
 // An elevated or SYSTEM setup writes only into a plain file reached
-// without links, that nobody it does not trust may change.
+// without links, that nobody it does not trust may change, and that is
+// new, empty or setup's log already.
 static LogFileVerdict JudgeOpenLog(HANDLE file)
 {
     BY_HANDLE_FILE_INFORMATION info;
@@ -79,7 +95,7 @@ static LogFileVerdict JudgeOpenLog(HANDLE file)
     return JudgeLogFile(privileged,
                         known && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
                         known ? info.nNumberOfLinks : 2, GetFileType(file) == FILE_TYPE_DISK,
-                        privileged && HasTrustedWriters(file));
+                        privileged && HasTrustedWriters(file), privileged && IsMadeForTheLog(file));
 }
 
 static const unsigned LOG_OFF_TEXT_CAPACITY = PATH_CAPACITY + 100;

@@ -89,8 +89,20 @@ void ComposeLogLine(Unit* line, unsigned capacity, const LogTime* time, unsigned
     AppendText(line, capacity, LINE_END);
 }
 
+bool BeginsAsLog(const char* bytes, unsigned count)
+{
+    if (count < LOG_LINE_START_LENGTH)
+        return false;
+    for (unsigned i = 0; i < LOG_LINE_START_LENGTH; ++i) {
+        bool digit = bytes[i] >= '0' && bytes[i] <= '9';
+        if (LOG_LINE_START[i] == 'd' ? !digit : bytes[i] != LOG_LINE_START[i])
+            return false;
+    }
+    return true;
+}
+
 LogFileVerdict JudgeLogFile(bool privileged, bool reparsePoint, unsigned links, bool diskFile,
-                            bool writersTrusted)
+                            bool writersTrusted, bool madeForIt)
 {
     if (!privileged)
         return LOG_FILE_USABLE;
@@ -100,7 +112,9 @@ LogFileVerdict JudgeLogFile(bool privileged, bool reparsePoint, unsigned links, 
         return LOG_FILE_LINK;
     if (links > 1)
         return LOG_FILE_SECOND_NAME;
-    return writersTrusted ? LOG_FILE_USABLE : LOG_FILE_FOREIGN;
+    if (!writersTrusted)
+        return LOG_FILE_FOREIGN;
+    return madeForIt ? LOG_FILE_USABLE : LOG_FILE_NOT_A_LOG;
 }
 
 bool DropLogQuotes(Unit* name)

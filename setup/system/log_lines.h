@@ -30,14 +30,26 @@ enum LogFileVerdict {
     LOG_FILE_SECOND_NAME,  // more than one link
     LOG_FILE_NO_DISK_FILE, // a pipe, a console, a device
     LOG_FILE_FOREIGN,      // someone outside the trusted accounts owns it or may change it
+    LOG_FILE_NOT_A_LOG,    // it holds something else than setup's lines
 };
+
+// How every log line begins, "2026-12-14 19:49:55.795 [": a 'd' stands for
+// a decimal digit.
+const char LOG_LINE_START[] = "dddd-dd-dd dd:dd:dd.ddd [";
+const unsigned LOG_LINE_START_LENGTH = sizeof LOG_LINE_START - 1;
+
+// Whether a file's first bytes are those of a log line of setup's; a file
+// too short to tell is not.
+bool BeginsAsLog(const char* bytes, unsigned count);
 
 // writersTrusted: the file is owned by an account setup trusts, and only
 // such accounts may change it or who may (the delete list's rule), on a
 // volume that keeps owners. Anyone else could stretch each line's wait by
-// appending to it, or make setup turn the log off.
+// appending to it, or make setup turn the log off. madeForIt: the file was
+// empty, or begins as setup's log does: whoever names SETUP_LOG may name a
+// file of the system's, which a privileged setup would otherwise lengthen.
 LogFileVerdict JudgeLogFile(bool privileged, bool reparsePoint, unsigned links, bool diskFile,
-                            bool writersTrusted);
+                            bool writersTrusted, bool madeForIt);
 
 // SETUP_LOG's value as set, e.g. by `set SETUP_LOG="C:\q.log"`: one pair
 // of surrounding double quotes dropped, in place. False when nothing is

@@ -163,6 +163,11 @@ bool DeleteOpenFile(HANDLE file, DWORD attributes, DWORD links, Refusal* refusal
 void WaitOneStep(DWORD* waitLeft, DWORD step);
 void DeleteFileUntil(const wchar_t* path, DWORD* waitLeft, const FileId* kept, unsigned keptCount,
                      const FileId* only, RemovalOutcome* outcome);
+// Whether a path names nothing any more, as once a file or folder marked
+// for deletion is gone. Some systems take the mark on a folder that still
+// holds entries and keep the folder: it counts as removed only once its
+// name has gone.
+bool IsNameGone(const wchar_t* path);
 // Renames the very file a handle is open on (DELETE access) to a full
 // path on its volume: a name looked up again could lead to another file by
 // then. False when a file has the new name already, or it cannot be done.

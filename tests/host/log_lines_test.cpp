@@ -71,20 +71,39 @@ TEST(LogFile, APrivilegedSetupWritesOnlyIntoAPlainFileWithOneNameThatOnlyTrusted
     const struct {
         bool privileged, reparse;
         unsigned links;
-        bool disk, writersTrusted;
+        bool disk, writersTrusted, madeForIt;
         LogFileVerdict verdict;
     } cases[] = {
-        {true, false, 1, true, true, LOG_FILE_USABLE},
-        {true, true, 1, true, true, LOG_FILE_LINK},
-        {true, false, 2, true, true, LOG_FILE_SECOND_NAME},
-        {true, false, 1, false, true, LOG_FILE_NO_DISK_FILE},  // a pipe or a device
-        {true, false, 1, true, false, LOG_FILE_FOREIGN},  // anyone may append to it
-        {false, true, 2, false, false, LOG_FILE_USABLE},  // a plain user's own choice
+        {true, false, 1, true, true, true, LOG_FILE_USABLE},
+        {true, true, 1, true, true, true, LOG_FILE_LINK},
+        {true, false, 2, true, true, true, LOG_FILE_SECOND_NAME},
+        {true, false, 1, false, true, true, LOG_FILE_NO_DISK_FILE},  // a pipe or a device
+        {true, false, 1, true, false, true, LOG_FILE_FOREIGN},  // anyone may append to it
+        {true, false, 1, true, true, false, LOG_FILE_NOT_A_LOG},  // win.ini
+        {false, true, 2, false, false, false, LOG_FILE_USABLE},  // a plain user's own choice
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.verdict,
-                  JudgeLogFile(c.privileged, c.reparse, c.links, c.disk, c.writersTrusted))
-            << c.privileged << c.reparse << c.links << c.disk << c.writersTrusted;
+        EXPECT_EQ(c.verdict, JudgeLogFile(c.privileged, c.reparse, c.links, c.disk,
+                                          c.writersTrusted, c.madeForIt))
+            << c.privileged << c.reparse << c.links << c.disk << c.writersTrusted << c.madeForIt;
+}
+
+// A privileged setup appends only to a file that begins as its own log.
+TEST(LogFile, BeginsAsLogOnlyWithALineOfSetups)
+{
+    const struct { std::string start; bool log; } cases[] = {
+        {"2026-12-14 19:49:55.795 [388] program: C:\\setup.exe\r\n", true},
+        {"2026-12-14 19:49:55.795 [", true},
+        {"2026-12-14 19:49:55.795 ", false},  // too short to tell
+        {"[boot loader]\r\n", false},
+        {"; for 16-bit app support\r\n[fonts]\r\n", false},
+        {"2026-12-14 19:49:55,795 [388] ", false},
+        {"2026/12/14 19:49:55.795 [388] ", false},
+        {"\xEF\xBB\xBF" "2026-12-14 19:49:55.795 [", false},  // setup writes no byte order mark
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.log, BeginsAsLog(c.start.data(), (unsigned)c.start.size())) << c.start;
 }
 
 TEST(LogFile, ItsNameLosesOnePairOfSurroundingQuotes)

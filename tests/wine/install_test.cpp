@@ -153,6 +153,8 @@ TEST(SelfRemoval, KeepsAProgramFolderThatHoldsUserDataAndClearsEmptyFolderTrees)
     fs::create_directories(HostPath(package.folder + "\\nested\\inner\\innermost"));
     fs::create_directories(HostPath(package.folder + "\\kept\\deeper\\empty"));
     Launch launch = StartSetup(package, "");
+    std::string log = FreshFolder("data_kept_log") + "\\setup.log";
+    launch.env.push_back({"SETUP_LOG", log});
     GiveEngineList(launch, package, package.folder + "\\run.exe\n");
     Outcome outcome = RunProgram(launch);
     EXPECT_EQ(0, outcome.exitCode) << outcome.output;
@@ -161,6 +163,16 @@ TEST(SelfRemoval, KeepsAProgramFolderThatHoldsUserDataAndClearsEmptyFolderTrees)
                        "Apps/Tool/kept/deeper/notes.txt", "Apps/Tool/user.dat", "list.txt",
                        "record.txt", "tmp/"}),
               ListTree(HostPath(package.root)));
+    // The log names as removed exactly the folders that went.
+    std::set<std::string> removed;
+    std::string text = ReadFile(HostPath(log));
+    const std::string said = "] empty folder removed: " + package.folder + "\\";
+    for (size_t at = text.find(said); at != std::string::npos; at = text.find(said, at + 1))
+        removed.insert(text.substr(at + said.size(), text.find('\r', at) - at - said.size()));
+    EXPECT_EQ(Entries({"empty", "kept\\deeper\\empty", "nested", "nested\\inner",
+                       "nested\\inner\\innermost"}),
+              removed)
+        << text;
 }
 
 TEST(SelfRemoval, WorksWithABlankInTheTemporaryFolder)
@@ -1045,6 +1057,13 @@ TEST(LockWait, ALockDeletePendingHoldsSetupUpAtMostAMoment)
 // once in the event log, and installs as fast as without a log.
 TEST(Log, AHeldLogCostsOneShortWait)
 {
+    // The same run with a log nobody holds, right before, is the measure:
+    // a loaded machine slows both alike.
+    Package unheld = MakePackage("log_unheld");
+    Launch first = StartSetup(unheld, "");
+    first.env.push_back({"SETUP_LOG", unheld.root + "\\setup.log"});
+    GiveEngineList(first, unheld, unheld.folder + "\\run.exe\r\n");
+    Outcome baseline = RunProgram(first);
     Package package = MakePackage("log_held");
     std::string log = package.root + "\\setup.log";
     WriteFile(HostPath(log), "");
@@ -1057,7 +1076,7 @@ TEST(Log, AHeldLogCostsOneShortWait)
     ASSERT_FALSE(outcome.timedOut) << outcome.output;
     EXPECT_EQ(0, outcome.exitCode);
     // Each of some twenty lines waiting a tenth of a second would take two.
-    EXPECT_LT(outcome.endedAfter, 1500) << outcome.output;
+    EXPECT_LT(outcome.endedAfter, baseline.endedAfter + 1000) << outcome.output;
     EXPECT_NE(std::string::npos, outcome.output.find("setup's log is held by another program"))
         << outcome.output;
     EXPECT_EQ(Entries({"list.txt", "record.txt", "setup.log", "tmp/"}),
@@ -1223,6 +1242,40 @@ TEST(Log, AnElevatedSetupRefusesALogWithASecondName)
                                             "SYSTEM: it has a second name")
                             != std::string::npos)
         << outcome.output.substr(0, 3000);
+}
+
+// An elevated setup lengthens no file but its own log: SETUP_LOG naming a
+// file of the system's leaves that file as it was, and the event log says
+// why; a log that setup wrote before takes the next run's lines after its
+// own. A plain setup (Wine 10) writes where its user may.
+TEST(Log, AnElevatedSetupWritesOnlyIntoItsOwnLog)
+{
+    Package package = MakePackage("log_not_a_log");
+    std::string ini = package.root + "\\win.ini";
+    const std::string content = "; for 16-bit app support\r\n[fonts]\r\n";
+    WriteFile(HostPath(ini), content);
+    bool elevated;
+    Outcome outcome = RunWithLog(package, ini, &elevated);
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ(elevated, ReadFile(HostPath(ini)) == content) << ReadFile(HostPath(ini));
+    EXPECT_EQ(elevated, outcome.output.find("setup's log is refused, setup being elevated or "
+                                            "SYSTEM: it holds something else than setup's log")
+                            != std::string::npos)
+        << outcome.output.substr(0, 3000);
+    // The probe's log, which its run began.
+    std::string own = package.root + "_probe\\setup.log";
+    std::string before = ReadFile(HostPath(own));
+    ASSERT_FALSE(before.empty());
+    Package again = MakePackage("log_own_again");
+    Launch launch = StartSetup(again, "");
+    launch.env.push_back({"SETUP_LOG", own});
+    GiveEngineList(launch, again, again.folder + "\\run.exe\n");
+    EXPECT_EQ(0, RunProgram(launch).exitCode);
+    std::string after = ReadFile(HostPath(own));
+    EXPECT_EQ(before, after.substr(0, before.size()));
+    EXPECT_NE(std::string::npos,
+              after.find("] program: " + again.folder + "\\setup.exe", before.size()))
+        << after;
 }
 
 // A log that everyone may append to is refused by an elevated setup: anyone
