@@ -11,19 +11,25 @@ static const DWORD LIST_RETRY_STEP = 50;
 // A listed file that is missing or stays in use simply stays, and the walk
 // goes on; only the log tells.
 
+static const char TOO_LONG_TEXT[] = "line skipped, longer than the 259 characters of a path";
+
 // The line as a path. ANSI and UTF-8 lines go through the system's converter,
 // which refuses a sequence that is not valid in the encoding: such a line is
-// skipped, never deleted under a guessed name.
-static bool ConvertListLine(const ListLine* line, wchar_t* path)
+// skipped, never deleted under a guessed name. False when it names no path,
+// tooLong saying whether for its length.
+static bool ConvertListLine(const ListLine* line, wchar_t* path, bool* tooLong)
 {
+    *tooLong = line->tooLong
+        || (line->encoding == LIST_UTF16 && line->length / 2 >= PATH_CAPACITY);
+    if (*tooLong)
+        return false;
     if (line->encoding == LIST_UTF16)
         return CopyUtf16Line(line, path, PATH_CAPACITY);
     // An empty line never comes here; the converter refuses one anyway.
-    if (line->tooLong)
-        return false;
     UINT codePage = line->encoding == LIST_UTF8 ? CP_UTF8 : CP_ACP;
     int units = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, (const char*)line->bytes,
                                     (int)line->length, path, PATH_CAPACITY - 1);
+    *tooLong = units <= 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER;
     if (units <= 0)
         return false;
     path[units] = 0;
@@ -58,15 +64,15 @@ static unsigned MakeWhole(const wchar_t* path, wchar_t* whole, unsigned capacity
 static bool ResolveListLine(const ListLine* line, const KeptFiles* kept, wchar_t* path)
 {
     wchar_t named[PATH_CAPACITY];
-    if (!ConvertListLine(line, named)) {
-        Log(line->tooLong ? "line skipped, too long" : "line skipped, no path in its encoding",
-            0);
+    bool tooLong;
+    if (!ConvertListLine(line, named, &tooLong)) {
+        Log(tooLong ? TOO_LONG_TEXT : "line skipped, no path in its encoding", 0);
         return false;
     }
     bool inside = false;
     if (!ResolveEngineLine(named, kept->folder, kept->view, kept->windows, MakeWhole, path,
                            &inside)) {
-        Log("line skipped, too long", named);
+        Log(TOO_LONG_TEXT, named);
         return false;
     }
     if (line->encoding == LIST_ANSI

@@ -66,7 +66,8 @@ static DWORD RemoveEmptyFolder(const wchar_t* folder, const FileId* planned,
 }
 
 // How deep the sweep of setup's folder goes: deeper than any package, and
-// bounded, so that its stack is. A folder deeper still stays.
+// bounded, so that its stack is. A folder deeper still stays, and the log
+// says why in a text that names this number.
 static const unsigned SWEEP_DEPTH = 24;
 
 static int WalkFolder(const wchar_t* folder, const Removal* removal, wchar_t* firstEntry,
@@ -79,12 +80,15 @@ static int WalkFolder(const wchar_t* folder, const Removal* removal, wchar_t* fi
 static void SweepFolder(wchar_t* path, const Removal* removal, unsigned depth)
 {
     unsigned length = TextLength(path);
-    if (depth < SWEEP_DEPTH && AppendText(path, PATH_CAPACITY, L"\\")) {
+    bool within = depth < SWEEP_DEPTH;
+    if (within && AppendText(path, PATH_CAPACITY, L"\\")) {
         WalkFolder(path, removal, 0, depth + 1);
         path[length] = 0;
     }
     if (RemoveEmptyFolder(path, 0, removal) == 0)
         Log("empty folder removed", path);
+    else if (!within)
+        Log("folder kept, deeper than the 24 levels setup clears", path);
 }
 
 // Counts the entries of a folder given with its trailing backslash, "." and

@@ -167,6 +167,10 @@ static HANDLE OpenLog(const wchar_t* path)
             return file;
         CloseHandle(file);
         refusal = NameLogRefusal(verdict);
+    } else if (GetLastError() == ERROR_BAD_PATHNAME) {
+        // A name the walk cannot take apart into folders is no file's on
+        // a disk: a pipe, a device.
+        refusal = NameLogRefusal(LOG_FILE_NO_DISK_FILE);
     }
     wchar_t text[LOG_OFF_TEXT_CAPACITY] = L"setup's log is refused, setup being elevated or SYSTEM: ";
     unsigned length = TextLength(text);

@@ -175,6 +175,32 @@ TEST(SelfRemoval, KeepsAProgramFolderThatHoldsUserDataAndClearsEmptyFolderTrees)
         << text;
 }
 
+// The sweep clears 24 levels of folders: a deeper chain stays, and the log
+// says so where it stops; every other branch goes.
+TEST(SelfRemoval, KeepsAChainDeeperThanItsBoundAndSaysWhere)
+{
+    Package package = MakePackage("deep_chain");
+    std::string chain = package.folder;
+    for (int level = 1; level <= 30; ++level)
+        chain += "\\d";
+    fs::create_directories(HostPath(chain));
+    fs::create_directories(HostPath(package.folder + "\\d\\side\\empty"));
+    Launch launch = StartSetup(package, "");
+    std::string log = FreshFolder("deep_chain_log") + "\\setup.log";
+    launch.env.push_back({"SETUP_LOG", log});
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n");
+    EXPECT_EQ(0, RunProgram(launch).exitCode);
+    std::string text = ReadFile(HostPath(log));
+    std::string stop = package.folder;
+    for (int level = 1; level <= 25; ++level)
+        stop += "\\d";
+    EXPECT_NE(std::string::npos,
+              text.find("] folder kept, deeper than the 24 levels setup clears: " + stop + "\r\n"))
+        << text;
+    EXPECT_TRUE(fs::exists(HostPath(chain)));
+    EXPECT_FALSE(fs::exists(HostPath(package.folder + "\\d\\side"))) << text;
+}
+
 TEST(SelfRemoval, WorksWithABlankInTheTemporaryFolder)
 {
     Package package = MakePackage("blank_temp", "Apps\\Tool", "tmp dir");
@@ -449,6 +475,35 @@ TEST(Log, SaysWhatBecameOfEachLineAndOfSetup)
 // beside where setup was started, holds setup's lines and its copy's.
 // "-" and anything behind it is the removal: "setup -s", typed for
 // "silent", uninstalls, and the log names what was dropped.
+// A line setup cannot use says why: a path longer than a path may be, in
+// either encoding, or bytes that are no text of the list's encoding.
+TEST(Log, ASkippedLineSaysWhy)
+{
+    const std::string tooLong = "C:\\" + std::string(300, 'a') + ".txt";
+    std::string wide = "\xff\xfe";  // UTF-16 LE: its mark, then each letter and a zero
+    for (char letter : tooLong + "\r\n")
+        wide += std::string(1, letter) + '\0';
+    const struct { const char* name; std::string list; } cases[] = {
+        {"utf8", "\xef\xbb\xbf" + tooLong + "\r\nC:\\\xff\xfe.txt\r\n"},
+        {"utf16", wide},
+    };
+    for (const auto& c : cases) {
+        Package package = MakePackage(std::string("skipped_") + c.name);
+        Launch launch = StartSetup(package, "");
+        std::string log = package.root + "\\setup.log";
+        launch.env.push_back({"SETUP_LOG", log});
+        GiveEngineList(launch, package, c.list);
+        EXPECT_EQ(0, RunProgram(launch).exitCode) << c.name;
+        std::string text = ReadFile(HostPath(log));
+        size_t tooLongAt = text.find("] line skipped, longer than the 259 characters of a path");
+        EXPECT_NE(std::string::npos, tooLongAt) << c.name << text;
+        EXPECT_EQ(std::string(c.name) == "utf8",
+                  text.find("] line skipped, no path in its encoding", tooLongAt)
+                      != std::string::npos)
+            << c.name << text;
+    }
+}
+
 TEST(Log, NamesTheRestAnUninstallDropsAndSetupsExitCode)
 {
     Package package = MakePackage("dash_rest");
@@ -1276,6 +1331,19 @@ TEST(Log, AnElevatedSetupWritesOnlyIntoItsOwnLog)
     EXPECT_NE(std::string::npos,
               after.find("] program: " + again.folder + "\\setup.exe", before.size()))
         << after;
+}
+
+// A pipe named as the log is refused by an elevated setup for what it is.
+TEST(Log, AnElevatedSetupRefusesAPipeForWhatItIs)
+{
+    Package package = MakePackage("log_pipe");
+    bool elevated;
+    Outcome outcome = RunWithLog(package, "\\\\.\\pipe\\quarn_log", &elevated);
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ(elevated, outcome.output.find("setup's log is refused, setup being elevated or "
+                                            "SYSTEM: it is no file on a disk")
+                            != std::string::npos)
+        << outcome.output.substr(0, 3000);
 }
 
 // A log that everyone may append to is refused by an elevated setup: anyone
