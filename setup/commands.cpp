@@ -1,19 +1,34 @@
 #include "commands.h"
 
-void DropFirstQuotes(Unit* tail)
+void ReadFirstArgument(Unit* tail)
 {
     if (tail[0] != '"')
         return;
     Unit* to = tail;
-    bool closed = false;
-    for (const Unit* from = tail + 1; *from != 0; ++from) {
-        if (*from == '"' && !closed) {
-            closed = true;
-            continue;
+    const Unit* from = tail + 1;
+    for (;;) {
+        unsigned backslashes = 0;
+        while (from[backslashes] == '\\')
+            ++backslashes;
+        // Before a quote, two backslashes stand for one, and one left over
+        // makes the quote a letter; elsewhere they are letters.
+        bool beforeQuote = from[backslashes] == '"';
+        for (unsigned i = beforeQuote ? backslashes / 2 : backslashes; i > 0; --i)
+            *to++ = '\\';
+        from += backslashes;
+        if (*from == 0)
+            break;
+        bool quote = beforeQuote && backslashes % 2 == 0;
+        if (quote && from[1] == '"') {
+            ++from;  // two in a row stand for one
+        } else if (quote && (from[1] == 0 || from[1] == ' ' || from[1] == '\t')) {
+            ++from;  // the argument's end
+            break;
         }
-        *to++ = *from;
+        *to++ = *from++;
     }
-    *to = 0;
+    while ((*to++ = *from++) != 0) {
+    }
 }
 
 SetupCommand ChooseSetupCommand(const Unit* tail)

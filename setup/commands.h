@@ -12,8 +12,13 @@ enum SetupCommand {
 
 // Deployment tools and PowerShell quote an argument that holds a blank, and
 // some pass "" for an empty one: when the tail begins with a double quote,
-// that quote and the next one are dropped, in place. Nothing else changes.
-void DropFirstQuotes(Unit* tail);
+// its first argument is read in place as the system reads one
+// (CommandLineToArgvW: backslashes before a quote, a quote escaped by a
+// backslash, two quotes in a row). A quote inside it that no blank or tab
+// follows is a letter of it, as Windows PowerShell 5.1 leaves the quotes of
+// an argument it wraps in quotes. What follows the argument stays as it
+// stands.
+void ReadFirstArgument(Unit* tail);
 
 SetupCommand ChooseSetupCommand(const Unit* tail);
 

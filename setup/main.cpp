@@ -47,7 +47,7 @@ static int RunCommand(wchar_t* tail)
     if (FetchProgramPath(programPath))
         Log("program", programPath);
     Log("command tail", tail);
-    DropFirstQuotes(tail);
+    ReadFirstArgument(tail);
     SetupCommand command = ChooseSetupCommand(tail);
     if (command == COMMAND_INSTALL || command == COMMAND_UNINSTALL || command == COMMAND_REMOVE)
         EnforceRedirectionTrust();

@@ -62,6 +62,32 @@ TEST(MsiPackage, InstallsAndIsRemovedThroughSetup)
     }
 }
 
+// A property with blanks, quoted as .NET and PowerShell 7.3 write an
+// argument that holds quotes, and as Windows PowerShell 5.1 does: either
+// way the engine passes INSTALLDIR="C:\My Apps\Sample" on, and the product
+// lands there.
+TEST(MsiPackage, APropertyWithBlanksReachesTheEngineWhole)
+{
+    const std::string folder = "C:\\My Apps\\Sample";
+    const struct { const char* name; std::string tail; } cases[] = {
+        {"escaped", "\"+INSTALLDIR=\\\"" + folder + "\\\"\""},
+        {"powershell_5", "\"+INSTALLDIR=\"" + folder + "\"\""},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(HostPath("C:\\My Apps"));
+        Package install = MakeMsiPackage(std::string("msi_property_") + c.name);
+        Outcome outcome = RunProgram(StartSetup(install, c.tail));
+        ASSERT_FALSE(outcome.timedOut) << outcome.output;
+        EXPECT_EQ(0, outcome.exitCode) << c.name;
+        EXPECT_TRUE(fs::exists(HostPath(folder + "\\hello.txt"))) << c.name;
+        // Removed again, for the cases after it; Wine's msiexec leaves the
+        // file of a folder given by a property in place.
+        Package removal = MakeMsiPackage(std::string("msi_property_remove_") + c.name);
+        EXPECT_EQ(0, RunProgram(StartSetup(removal, "-")).exitCode) << c.name;
+        EXPECT_EQ("", ReadRegisteredName(removal)) << c.name;
+    }
+}
+
 // Windows Installer answers 1618 while another installation runs; Wine has
 // no such lock, so msiexec is played by a recorder that answers 1618. The
 // engine passes it on, and so does setup, for the deployment tool to retry;
