@@ -1,4 +1,11 @@
+#include <stddef.h>
 #include "handoff_lines.h"
+
+// The identity is written and read as the bytes of the record's first two
+// fields, which lie one after the other.
+static_assert(offsetof(FileId, index) == sizeof(unsigned long long)
+                  && offsetof(FileId, index) + 16 == IDENTITY_BYTES,
+              "a file identity's serial and ID are not contiguous");
 
 bool ComposeHandOffCommand(Unit* command, unsigned capacity, const Unit* copyPath,
                            const HandOff* handOff)

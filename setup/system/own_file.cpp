@@ -9,8 +9,8 @@ typedef LONG (NTAPI* SameFilesCall)(void*, void*);
 static bool IsRunningImage(HANDLE file)
 {
     SameFilesCall same = (SameFilesCall)FindLoadedCall(L"ntdll.dll", "NtAreMappedFilesTheSame");
-    HANDLE mapping = CreateFileMappingW(file, 0, PAGE_READONLY, 0, 0, 0);
-    if (same == 0 || mapping == 0)
+    HANDLE mapping = same != 0 ? CreateFileMappingW(file, 0, PAGE_READONLY, 0, 0, 0) : 0;
+    if (mapping == 0)
         return false;
     void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
     bool running = view != 0 && same(GetModuleHandleW(0), view) == 0;

@@ -1138,53 +1138,38 @@ TEST(Log, AHeldLogCostsOneShortWait)
               ListTree(HostPath(package.root)));
 }
 
-// Another program that keeps the log open and keeps it growing holds no
-// line past the log's bound for other writers, counted from the line's
-// first try: after one such wait setup writes no log, and its run ends as
-// soon as without one.
-TEST(Log, ALogAnotherProgramKeepsGrowingHoldsSetupUpAtMostItsBound)
+// Another program that keeps the log busy costs setup one wait of the
+// log's bound: one that keeps it open and keeps it growing holds no line
+// past the bound for other writers, counted from the line's first try, and
+// one that shares the log but never gives the writers their turn holds no
+// line longer. After that one wait setup writes no log for the rest of its
+// run, rather than wait at every line, and its run ends as soon as without
+// one.
+TEST(Log, AProgramThatKeepsTheLogBusyCostsOneWait)
 {
-    Package package = MakePackage("log_growing");
-    std::string log = package.root + "\\setup.log";
-    Launch grower{"C:\\bench\\engine.exe", "engine.exe"};
-    grower.env = {{"ENGINE_GROW", log}, {"ENGINE_GROW_MS", "12000"}};
-    StartInBackground(grower);
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(HostPath(log + ".held")); }));
-    Launch launch = StartSetup(package, "");
-    launch.env.push_back({"SETUP_LOG", log});
-    launch.wineDebug = "+eventlog";
-    GiveEngineList(launch, package, package.folder + "\\run.exe\r\n");
-    Outcome outcome = RunProgram(launch);
-    ASSERT_FALSE(outcome.timedOut) << outcome.output.substr(0, 3000);
-    EXPECT_EQ(0, outcome.exitCode);
-    EXPECT_LT(outcome.endedAfter, 4000) << outcome.output.substr(0, 3000);
-    EXPECT_NE(std::string::npos, outcome.output.find("setup's log is held by another program"))
-        << outcome.output.substr(0, 3000);
-    EXPECT_FALSE(fs::exists(HostPath(package.folder)));
-}
-
-// A program that shares the log but never gives the writers their turn
-// costs setup one wait of the log's bound: then setup writes no log for the
-// rest of its run, rather than wait at every line.
-TEST(Log, AProgramThatKeepsTheWritersTurnCostsOneWait)
-{
-    Package package = MakePackage("log_turn_kept");
-    std::string log = package.root + "\\setup.log";
-    Launch keeper{"C:\\bench\\engine.exe", "engine.exe"};
-    keeper.env = {{"ENGINE_LOCK_LOG", log}, {"ENGINE_GROW_MS", "12000"}};
-    StartInBackground(keeper);
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(HostPath(log + ".held")); }));
-    Launch launch = StartSetup(package, "");
-    launch.env.push_back({"SETUP_LOG", log});
-    launch.wineDebug = "+eventlog";
-    GiveEngineList(launch, package, package.folder + "\\run.exe\r\n");
-    Outcome outcome = RunProgram(launch);
-    ASSERT_FALSE(outcome.timedOut) << outcome.output.substr(0, 3000);
-    EXPECT_EQ(0, outcome.exitCode);
-    EXPECT_LT(outcome.endedAfter, 4000) << outcome.output.substr(0, 3000);
-    EXPECT_NE(std::string::npos, outcome.output.find("setup's log is held by another program"))
-        << outcome.output.substr(0, 3000);
-    EXPECT_FALSE(fs::exists(HostPath(package.folder)));
+    const struct { const char* name; const char* keeping; } cases[] = {
+        {"log_growing", "ENGINE_GROW"},
+        {"log_turn_kept", "ENGINE_LOCK_LOG"},
+    };
+    for (const auto& c : cases) {
+        Package package = MakePackage(c.name);
+        std::string log = package.root + "\\setup.log";
+        Launch keeper{"C:\\bench\\engine.exe", "engine.exe"};
+        keeper.env = {{c.keeping, log}, {"ENGINE_GROW_MS", "12000"}};
+        StartInBackground(keeper);
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(HostPath(log + ".held")); })) << c.name;
+        Launch launch = StartSetup(package, "");
+        launch.env.push_back({"SETUP_LOG", log});
+        launch.wineDebug = "+eventlog";
+        GiveEngineList(launch, package, package.folder + "\\run.exe\r\n");
+        Outcome outcome = RunProgram(launch);
+        ASSERT_FALSE(outcome.timedOut) << c.name << outcome.output.substr(0, 3000);
+        EXPECT_EQ(0, outcome.exitCode) << c.name;
+        EXPECT_LT(outcome.endedAfter, 4000) << c.name << outcome.output.substr(0, 3000);
+        EXPECT_NE(std::string::npos, outcome.output.find("setup's log is held by another program"))
+            << c.name << outcome.output.substr(0, 3000);
+        EXPECT_FALSE(fs::exists(HostPath(package.folder))) << c.name;
+    }
 }
 
 // A run held up by a box nobody answers leaves a trace: the box is in the
