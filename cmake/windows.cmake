@@ -115,13 +115,21 @@ add_program(setup setup/system "kernel32;advapi32" ${SETUP_SOURCES})
 # registers saved once rather than saved around each call, and no copies
 # of a routine's paths made to skip a test whose answer is known on one of
 # them (the dominator and jump-threading passes).
+# Measured on setup together, smaller by about 270 bytes: no values
+# reloaded from memory replaced by copies kept alive across calls (full
+# redundancy elimination), no code hoisted into shared paths, no branches
+# turned into conditional moves of both sides, no stores dropped by a
+# pass that then keeps larger frames, loops left as written, no strength
+# reduction of address arithmetic, and no loads moved out of loops.
 function(build_setup_as_one name)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
   target_compile_options(${name} PRIVATE -fwhole-program
     -fno-inline-small-functions -fno-partial-inlining -fno-jump-tables
     -fno-optimize-sibling-calls -fno-shrink-wrap -fno-tree-tail-merge
     -fno-move-loop-invariants -malign-data=abi
-    -fno-caller-saves -fno-tree-dominator-opts -fno-thread-jumps)
+    -fno-caller-saves -fno-tree-dominator-opts -fno-thread-jumps
+    -fno-tree-fre -fno-code-hoisting -fno-if-conversion -fno-tree-dse
+    -fno-tree-loop-ivcanon -fno-tree-slsr -fno-gcse-lm)
 endfunction()
 build_setup_as_one(setup)
 add_program(Kestrowind popper "kernel32;user32" popper/main.cpp)

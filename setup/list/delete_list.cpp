@@ -245,19 +245,10 @@ bool FindListPlaces(ListPlaces* places)
 // someone's, and stays, logged.
 static void RemovePlantedFolder(const wchar_t* listPath)
 {
-    bool linked;
-    HANDLE folder = OpenPath(listPath, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, &linked);
     BY_HANDLE_FILE_INFORMATION info;
-    Refusal refusal;
-    bool removed = folder != INVALID_HANDLE_VALUE && GetFileInformationByHandle(folder, &info)
-        && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-        && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0
-        && DeleteOpenFile(folder, info.dwFileAttributes, 1, &refusal);
-    if (folder != INVALID_HANDLE_VALUE)
-        CloseHandle(folder);
-    removed = removed && IsNameGone(listPath);
+    HANDLE folder = OpenFolderToRemove(listPath, &info);
+    bool removed = folder != INVALID_HANDLE_VALUE
+        && RemoveOpenFolder(folder, listPath, info.dwFileAttributes) == 0;
     Log(removed ? "empty folder at the delete list's name removed"
                 : "a folder at the delete list's name stays, not empty or not removable: the "
                   "engine cannot write its list",

@@ -22,16 +22,12 @@ struct Removal {
     ChangeNotifyCall notify;  // 0 when the shell cannot be had
 };
 
-// Whether an open folder may go: a folder of its own, no link or junction
-// (whatever its target holds), and the folder planned (planned 0: any but
-// a protected one).
-static bool IsRemovableFolder(HANDLE folder, const FileId* planned, const Removal* removal,
-                              BY_HANDLE_FILE_INFORMATION* info)
+// Whether a folder opened to be removed may go: the folder planned
+// (planned 0: any but a protected one).
+static bool IsRemovableFolder(HANDLE folder, const FileId* planned, const Removal* removal)
 {
     FileId id;
-    if (!GetFileInformationByHandle(folder, info) || !ReadFileId(folder, &id)
-        || (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0
-        || (info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    if (!ReadFileId(folder, &id))
         return false;
     if (planned != 0)
         return IsSameFileId(&id, planned);
@@ -39,30 +35,18 @@ static bool IsRemovableFolder(HANDLE folder, const FileId* planned, const Remova
 }
 
 // Removes a folder through one handle, and only while it is removable and
-// empty: the system refuses a folder that holds anything, so a file another
-// program puts there meanwhile is never deleted with it, and nothing can
-// be swapped in between the check and the removal. Returns 0 or the
-// system's error code.
+// empty. Returns 0 or the system's error code.
 static DWORD RemoveEmptyFolder(const wchar_t* folder, const FileId* planned,
                                const Removal* removal)
 {
-    bool linked;
-    HANDLE opened = OpenPath(folder, DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES
-                                 | FILE_WRITE_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS, &linked);
+    BY_HANDLE_FILE_INFORMATION info;
+    HANDLE opened = OpenFolderToRemove(folder, &info);
     if (opened == INVALID_HANDLE_VALUE)
         return GetLastError();
-    BY_HANDLE_FILE_INFORMATION info;
-    Refusal refusal = { ERROR_BAD_PATHNAME, 0, false, false, false, false };
-    if (IsRemovableFolder(opened, planned, removal, &info)
-        && DeleteOpenFile(opened, info.dwFileAttributes, 1, &refusal))
-        refusal.error = 0;
+    if (IsRemovableFolder(opened, planned, removal))
+        return RemoveOpenFolder(opened, folder, info.dwFileAttributes);
     CloseHandle(opened);
-    // Wine takes the mark on a folder that holds entries, and keeps it.
-    if (refusal.error == 0 && !IsNameGone(folder))
-        refusal.error = ERROR_DIR_NOT_EMPTY;
-    return refusal.error;
+    return ERROR_BAD_PATHNAME;
 }
 
 // How deep the sweep of setup's folder goes: deeper than any package, and

@@ -356,6 +356,35 @@ bool IsNameGone(const wchar_t* path)
         && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND);
 }
 
+HANDLE OpenFolderToRemove(const wchar_t* path, BY_HANDLE_FILE_INFORMATION* info)
+{
+    bool linked;
+    HANDLE folder = OpenPath(path, DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES
+                                 | FILE_WRITE_ATTRIBUTES,
+                             ANY_SHARING, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, &linked);
+    if (folder == INVALID_HANDLE_VALUE)
+        return folder;
+    if (GetFileInformationByHandle(folder, info)
+        && (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+        && (info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        return folder;
+    CloseHandle(folder);
+    SetLastError(ERROR_BAD_PATHNAME);
+    return INVALID_HANDLE_VALUE;
+}
+
+DWORD RemoveOpenFolder(HANDLE folder, const wchar_t* path, DWORD attributes)
+{
+    Refusal refusal;
+    refusal.error = 0;
+    DeleteOpenFile(folder, attributes, 1, &refusal);
+    CloseHandle(folder);
+    // Wine takes the mark on a folder that holds entries, and keeps it.
+    if (refusal.error == 0 && !IsNameGone(path))
+        refusal.error = ERROR_DIR_NOT_EMPTY;
+    return refusal.error;
+}
+
 // What became of a file marked for deletion once setup's handle is closed:
 // gone, or pending while another program holds its name.
 static RemovalResult ReadMarkedName(const wchar_t* path, DWORD* error)

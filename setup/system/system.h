@@ -168,6 +168,16 @@ void DeleteFileUntil(const wchar_t* path, DWORD* waitLeft, const FileId* kept, u
 // holds entries and keep the folder: it counts as removed only once its
 // name has gone.
 bool IsNameGone(const wchar_t* path);
+// Opens a folder through the walk to remove it: INVALID_HANDLE_VALUE, with
+// the error (ERROR_BAD_PATHNAME for a file, a link or a junction), unless
+// it is a folder of its own.
+HANDLE OpenFolderToRemove(const wchar_t* path, BY_HANDLE_FILE_INFORMATION* info);
+// Removes a folder so opened through its handle, and closes it. The system
+// refuses a folder that holds anything, so a file another program puts
+// there meanwhile is never deleted with it, and nothing can be swapped in
+// between the check and the removal. Returns 0 once its name has gone, or
+// the system's error code.
+DWORD RemoveOpenFolder(HANDLE folder, const wchar_t* path, DWORD attributes);
 // Renames the very file a handle is open on (DELETE access) to a full
 // path on its volume: a name looked up again could lead to another file by
 // then. False when a file has the new name already, or it cannot be done.
