@@ -144,6 +144,10 @@ static void FindLock(const wchar_t* lockPath, const FileId* program, FoundLock* 
     if (found->facts.held)
         lock = OpenPath(lockPath, look, sharing, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                         &linked);
+    // A link at the lock's name, or on its way, is judged at once, as a
+    // file someone else made.
+    if (lock == INVALID_HANDLE_VALUE && linked)
+        return;
     if (lock == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         found->vanishing = true;

@@ -167,6 +167,8 @@ static HANDLE OpenLog(const wchar_t* path)
             return file;
         CloseHandle(file);
         refusal = NameLogRefusal(verdict);
+    } else if (GetLastError() == LINK_AT_THE_END) {
+        refusal = NameLogRefusal(LOG_FILE_LINK);
     } else if (GetLastError() == ERROR_BAD_PATHNAME) {
         // A name the walk cannot take apart into folders is no file's on
         // a disk: a pipe, a device.

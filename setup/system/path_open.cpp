@@ -36,15 +36,19 @@ static const ULONG OPEN_THE_ENTRY_ITSELF = 0x200000;  // FILE_OPEN_REPARSE_POINT
 static const int BOTH_NAMES_ENTRY = 3;         // FileBothDirectoryInformation
 static const LONG STATUS_MISSING_FOLDER = (LONG)0xC000003A;  // "path not found"
 static const LONG STATUS_NAME_TAKEN = (LONG)0xC0000035;  // STATUS_OBJECT_NAME_COLLISION
-// STATUS_REPARSE_POINT_ENCOUNTERED: the error a refused link leaves.
+// STATUS_REPARSE_POINT_ENCOUNTERED: the error a refused link on the way
+// leaves; STATUS_REPARSE_POINT_NOT_RESOLVED, ERROR_CANT_RESOLVE_FILENAME
+// on Windows and Wine alike, the one a link at the last name leaves.
 static const LONG STATUS_LINK_ON_THE_WAY = (LONG)0xC000050B;
+static const LONG STATUS_LINK_AT_THE_END = (LONG)0xC0000280;
 // Rights on each folder of the walk: to pass it, to read what it is, and
 // to list its entry for the next.
 static const DWORD FOLDER_LOOK = FILE_TRAVERSE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES;
 static const DWORD FOLDER_KEPT = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 // One entry of a folder listing, with its short name; for a reparse point,
-// EaSize holds its tag.
+// EaSize holds its tag. A name longer than the record is no answer: the
+// system says the buffer overflowed.
 struct FolderEntry {
     ULONG nextEntryOffset;
     ULONG fileIndex;
@@ -86,16 +90,18 @@ static LONG OpenRelative(const NtCalls* calls, HANDLE folder, UNICODE_STRING* na
     return judged;
 }
 
-// Whether a listed name is the one asked for: the same length and the same
-// letters, ASCII ones in either case.
+// Whether two names are the same, letter case aside, as the file system
+// compares them.
+static bool IsSameName(const WCHAR* one, unsigned oneLength, const WCHAR* other,
+                       unsigned otherLength)
+{
+    return CompareStringOrdinal(one, (int)oneLength, other, (int)otherLength, TRUE) == CSTR_EQUAL;
+}
+
+// Whether a listed name is the one asked for; the length is in bytes.
 static bool IsSameEntryName(const WCHAR* listed, unsigned length, const UNICODE_STRING* name)
 {
-    if (length != name->Length)
-        return false;
-    for (unsigned i = 0; i < length / sizeof(WCHAR); ++i)
-        if (LowerAscii(listed[i]) != LowerAscii(name->Buffer[i]))
-            return false;
-    return true;
+    return IsSameName(listed, length / sizeof(WCHAR), name->Buffer, name->Length / sizeof(WCHAR));
 }
 
 // Whether a listed entry is the one asked for, by its name or its short
@@ -153,6 +159,48 @@ static LONG OpenFolder(const NtCalls* calls, HANDLE above, UNICODE_STRING* name,
     facts.entryTag = entry.eaSizeOrTag;
     *linked = IsLinkOnTheWay(&facts);
     return status;
+}
+
+// The name the system gives an open file or folder, from its volume's root.
+struct HandleName {
+    DWORD length;  // in bytes
+    WCHAR name[PATH_CAPACITY];
+};
+
+static bool ReadHandleName(HANDLE handle, HandleName* name)
+{
+    return GetFileInformationByHandleEx(handle, FileNameInfo, name, sizeof *name) != 0;
+}
+
+// Under Wine a Unix symbolic link opens as the file it leads to, even where
+// the open asks for the link itself, and shows neither on the handle nor in
+// its folder's listing: only the name the system gives the handle is that
+// of the file it leads to (a dangling link is even made as that file). So
+// what the walk opens at a path's last name must be named, by its own
+// handle, as the folder held is by that folder's handle, followed by the
+// name asked for, or by the long name of the entry a short name asks for.
+// On Windows the open takes the link itself, which is so named.
+static bool IsNamedAsAsked(const NtCalls* calls, HANDLE above, HANDLE opened,
+                           UNICODE_STRING* name)
+{
+    HandleName folder;
+    HandleName file;
+    if (!ReadHandleName(above, &folder) || !ReadHandleName(opened, &file))
+        return false;
+    // The root is named "\", any folder below it without a backslash at
+    // its end.
+    unsigned at = folder.length / sizeof(WCHAR);
+    if (at != 0 && folder.name[at - 1] == '\\')
+        --at;
+    unsigned length = file.length / sizeof(WCHAR);
+    if (length <= at || file.name[at] != '\\' || !IsSameName(file.name, at, folder.name, at))
+        return false;
+    const WCHAR* last = file.name + at + 1;
+    unsigned lastLength = length - at - 1;
+    FolderEntry entry;
+    return IsSameEntryName(last, 2 * lastLength, name)
+        || (ReadEntry(calls, above, name, &entry)
+            && IsSameName(last, lastLength, entry.name, entry.nameLength / sizeof(WCHAR)));
 }
 
 // The folders of the last path walked, kept open from one path to the next
@@ -255,7 +303,8 @@ static HANDLE WalkPath(const wchar_t* path, DWORD access, DWORD sharing, DWORD c
     // file's, named without the backslash a folder may be given with.
     unsigned first = shared != 0 ? shared : 1;
     unsigned start = ends[first - 1] + 1;
-    for (int i = (int)first; status >= 0 && !*linked && i <= count; ++i) {
+    int i = (int)first;
+    for (; status >= 0 && !*linked && i <= count; ++i) {
         unsigned end = i < count ? ends[i] : length - (full[length - 1] == '\\');
         if (end < start)
             end = start;  // the root itself
@@ -266,6 +315,8 @@ static HANDLE WalkPath(const wchar_t* path, DWORD access, DWORD sharing, DWORD c
                            : OpenRelative(&calls, folder, &name, access, sharing,
                                           TranslateCreation(creation), TranslateFlags(flags),
                                           &next);
+        if (i == count && status >= 0)
+            *linked = !IsNamedAsAsked(&calls, folder, next, &name);
         // A folder on the way that is missing or a file reads as a plain
         // open of the whole path would: "path not found".
         if (i < count && status < 0) {
@@ -287,7 +338,7 @@ static HANDLE WalkPath(const wchar_t* path, DWORD access, DWORD sharing, DWORD c
         return folder;
     if (status >= 0) {
         CloseHandle(folder);  // the link itself
-        status = STATUS_LINK_ON_THE_WAY;
+        status = i > count ? STATUS_LINK_AT_THE_END : STATUS_LINK_ON_THE_WAY;
     }
     // The error of a plain open, with the status behind it kept where
     // RtlGetLastNtStatus finds it; a plain open that makes a file new says

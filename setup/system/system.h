@@ -74,8 +74,11 @@ const DWORD OUTSIDE_PATH = SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
 // refuses a path that passes through a link (a junction, a mount point, a
 // symbolic link): a plain user who may make such a folder could otherwise
 // lead a privileged delete or write anywhere, even by swapping a folder
-// while setup looks. linked says so; nothing is opened then. A plain setup
-// opens the path as given.
+// while setup looks, and a last name that opens as something else than
+// its own entry. linked says so; nothing is opened then, and the error is
+// ERROR_CANT_RESOLVE_FILENAME where the last name is the link. A plain
+// setup opens the path as given.
+const DWORD LINK_AT_THE_END = ERROR_CANT_RESOLVE_FILENAME;
 HANDLE OpenPath(const wchar_t* path, DWORD access, DWORD sharing, DWORD creation, DWORD flags,
                 bool* linked);
 // While kept, the walk holds the folders of the last path it walked, judged

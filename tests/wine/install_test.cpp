@@ -1264,25 +1264,47 @@ static Outcome RunWithLog(const Package& package, const std::string& log, bool* 
 }
 
 // An elevated setup writes its log only into a plain file with one name: a
-// log named as a second name of another file (a hard link someone made)
+// log named as a second name of another file (a hard link someone made), or
+// as a Unix symbolic link to it (which Wine opens as the file it leads to),
 // keeps that file's bytes, and the event log says why. A plain setup (Wine
 // 10) writes where its user may, and the file gets its lines.
-TEST(Log, AnElevatedSetupRefusesALogWithASecondName)
+struct LogNamePlant {
+    const char* name;
+    void (*plant)(const fs::path& precious, const fs::path& log);
+    const char* why;
+};
+
+class LogNamedForAnother : public ::testing::TestWithParam<LogNamePlant> {};
+
+TEST_P(LogNamedForAnother, IsRefusedByAnElevatedSetup)
 {
-    Package package = MakePackage("log_hard_link");
+    Package package = MakePackage(std::string("log_") + GetParam().name);
     fs::path precious = HostPath(package.root + "\\precious.txt");
     WriteFile(precious, "precious bytes");
     std::string log = package.root + "\\setup.log";
-    fs::create_hard_link(precious, HostPath(log));
+    GetParam().plant(precious, HostPath(log));
     bool elevated;
     Outcome outcome = RunWithLog(package, log, &elevated);
     EXPECT_EQ(0, outcome.exitCode);
     EXPECT_EQ(elevated, ReadFile(precious) == "precious bytes") << ReadFile(precious);
-    EXPECT_EQ(elevated, outcome.output.find("setup's log is refused, setup being elevated or "
-                                            "SYSTEM: it has a second name")
+    EXPECT_EQ(elevated, outcome.output.find(std::string("setup's log is refused, setup being "
+                                                        "elevated or SYSTEM: ")
+                                            + GetParam().why)
                             != std::string::npos)
         << outcome.output.substr(0, 3000);
 }
+
+const LogNamePlant LOG_NAME_PLANTS[] = {
+    {"hard_link", [](const fs::path& precious, const fs::path& log) {
+         fs::create_hard_link(precious, log);
+     }, "it has a second name"},
+    {"symbolic_link", [](const fs::path& precious, const fs::path& log) {
+         fs::create_symlink(precious, log);
+     }, "it is a link"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Log, LogNamedForAnother, ::testing::ValuesIn(LOG_NAME_PLANTS),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // An elevated setup lengthens no file but its own log: SETUP_LOG naming a
 // file of the system's leaves that file as it was, and the event log says

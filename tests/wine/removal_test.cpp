@@ -609,9 +609,6 @@ TEST(Deletes, OnAReadOnlyDriveNothingGoesAndTheLogSaysWhy)
     EXPECT_EQ(std::string::npos, text.find("folder removed")) << text;
 }
 
-// A listed path in 8.3 form, as an engine started by a short path writes
-// it, names the same folders: an elevated setup's walk passes through them
-// without a refusal.
 // Lines that alternate between the list's own folder and a sibling folder,
 // both full of namesakes, delete exactly the files listed: the walk's kept
 // folders always answer for the path being walked, never for the one
@@ -658,6 +655,9 @@ TEST(Deletes, AListedHardLinkToSetupStays)
         << ReadFile(HostPath(log));
 }
 
+// A listed path in 8.3 form, as an engine started by a short path writes
+// it, names the same folders: an elevated setup's walk passes through them
+// without a refusal, and its short last name is the file's own.
 TEST(Deletes, AShortNameOnTheWayIsNoLink)
 {
     Package package = MakePackage("short_names", "Long Folder Name\\Inner Folder Name");

@@ -162,6 +162,66 @@ TEST(PlantedLock, AHardLinkAtItsNameKeepsItsTargetsBytes)
                         "without it"));
 }
 
+// A Unix symbolic link at the last name of a path setup deletes, reads or
+// writes, as a plain user may leave one in a folder he may write: an
+// elevated setup opens no file through it, so the file it leads to keeps
+// its bytes, and the log says why. Wine opens such a link as the file it
+// leads to even where the link itself is asked for, and names the handle
+// after that file. Wine 10 runs setup as a plain user, who may follow his
+// own links: there the case shows only that setup still ends well.
+struct LastNameLink {
+    const char* name;
+    std::string (*linkPath)(const Package& package);
+    bool listing;  // the engine writes a list naming the data file and the link
+    const char* logged;  // what the log says before the link's path
+};
+
+class LinkAtTheLastName : public ::testing::TestWithParam<LastNameLink> {};
+
+TEST_P(LinkAtTheLastName, LeadsAnElevatedSetupNowhere)
+{
+    const LastNameLink& c = GetParam();
+    Package package = MakePackage(std::string("last_name_") + c.name);
+    fs::path precious = HostPath(package.root + "\\precious.txt");
+    WriteFile(precious, "precious bytes");
+    std::string link = c.linkPath(package);
+    fs::create_symlink(precious, HostPath(link));
+    WriteFile(HostPath(package.root + "\\data.txt"), "package data");
+    Launch launch = StartSetup(package, "");
+    std::string log = package.root + "\\setup.log";
+    launch.env.push_back({"SETUP_LOG", log});
+    if (c.listing)
+        GiveEngineList(launch, package, package.folder + "\\run.exe\n" + package.root
+                                            + "\\data.txt\n" + link + "\n");
+    Outcome outcome = RunProgram(launch);
+    EXPECT_TRUE(outcome.boxes.empty()) << outcome.output;
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_LT(outcome.endedAfter, 6000);
+    std::string text = ReadFile(HostPath(log));
+    if (text.find("] redirection trust ") == std::string::npos)
+        return;  // a plain setup
+    EXPECT_EQ("precious bytes", ReadFile(precious)) << text;
+    EXPECT_TRUE(fs::is_symlink(HostPath(link))) << text;
+    EXPECT_NE(std::string::npos, text.find(std::string("] ") + c.logged + link)) << text;
+    // The package goes all the same, where its engine lists it.
+    EXPECT_EQ(c.listing, !fs::exists(HostPath(package.root + "\\data.txt"))) << text;
+    EXPECT_EQ(c.listing, !fs::exists(HostPath(package.folder))) << text;
+}
+
+const LastNameLink LAST_NAME_LINKS[] = {
+    {"listed_file", [](const Package& p) { return p.root + "\\listed.txt"; }, true,
+     "refused: reached through a link: "},
+    {"delete_list", ListPath, false, "refused: reached through a link: "},
+    {"side_list", [](const Package& p) { return ListPath(p) + ".1234"; }, true,
+     "refused: reached through a link: "},
+    {"lock", LockPath, true,
+     "delete list lock made or linked by an untrusted account, or no file: going on without "
+     "it: "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Planted, LinkAtTheLastName, ::testing::ValuesIn(LAST_NAME_LINKS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A lock another account made, held open however it likes: a plain user
 // must not keep a setup waiting. Held with read sharing it is judged and
 // refused at once; held with no sharing at all, or kept delete pending,
