@@ -9,12 +9,16 @@
 # of the medians and the median of the pairs' ratios, and
 # how long after setup ends its folder is gone, and when setup's whole tree
 # (its copy and the copy's relay) has ended; with a console engine, with one
-# that loads USER32 and with one that works for half a second. Beside the
+# that loads USER32 and with one that works for half a second. The peer,
+# in the same turns: an NSIS 3 uninstaller (amd64-unicode, silent) that
+# runs the same engine, deletes the same files and removes the same
+# folders, as a package would ship one; from each start to the folder
+# gone, setup's time and the peer's, and their ratio. Beside the
 # medians, the lower quartiles, which load on a shared machine weighs on
 # least. After each series, where setup's time goes: one more run of setup
 # with its log on, whose lines' clock stamps each phase (its entry to the
 # engine's start, the engine's end to the end of the list pass, and that to
-# setup's end). Needs a build (tools/build.sh).
+# setup's end). Needs a build (tools/build.sh), and makensis once.
 set -eu
 cd "$(dirname "$0")/.."
 runs=${1:-15}
@@ -23,6 +27,45 @@ PREFIX_NAME=bench
 mkdir -p "$C/b"
 cp build/windows-x64/tests/helpers/launch.exe build/windows-x64/tests/helpers/engine.exe \
     build/windows-x64/tests/helpers/bare_launcher.exe "$C/b/"
+
+# The peer's uninstaller, as NSIS makes one: an installer that writes it
+# (made once on this machine with makensis and kept in the build tree, so
+# that a Wine without makensis beside it runs it too), run once here. Run,
+# the uninstaller copies itself to the temporary folder and starts that
+# copy on the package's folder, which then runs the engine and deletes.
+maker=build/bench-nsis/uninstaller-maker.exe
+if [ ! -f "$maker" ] && command -v makensis >/dev/null; then
+    mkdir -p build/bench-nsis
+    cat > build/bench-nsis/uninstaller-maker.nsi <<EOF
+Unicode true
+Target amd64-unicode
+SilentInstall silent
+SilentUnInstall silent
+RequestExecutionLevel user
+OutFile "$PWD/$maker"
+InstallDir "\$EXEDIR"
+Section
+  WriteUninstaller "\$EXEDIR\\uninst.exe"
+SectionEnd
+Section "Uninstall"
+  ExecWait '"\$INSTDIR\\run.exe" --uninstall'
+  Delete "\$INSTDIR\\run.exe"
+  Delete "\$INSTDIR\\launcher.exe"
+  Delete "\$INSTDIR\\uninst.exe"
+  RMDir "\$INSTDIR"
+  RMDir "\$INSTDIR\\.."
+SectionEnd
+EOF
+    makensis -V1 build/bench-nsis/uninstaller-maker.nsi >/dev/null
+fi
+peer=""
+if [ -f "$maker" ]; then
+    cp "$maker" "$C/b/"
+    wine 'C:\b\uninstaller-maker.exe' /S
+    for i in 1 2 3 4 5 6 7 8 9 10; do [ -f "$C/b/uninst.exe" ] && break; sleep 0.2; done
+    [ -f "$C/b/uninst.exe" ] && peer=1
+fi
+[ -n "$peer" ] || echo "no NSIS uninstaller: run this once where makensis is" >&2
 
 # measure <request lines>: prints "<ms until the program ended> <ms until
 # the watched path went> <ms until its tree ended>"
@@ -56,7 +99,7 @@ phases() {
 # setup, $runs times each, and the medians.
 series() {
     label=$1 setting=$2
-    direct="" floor="" through="" gone="" tree="" ratios=""
+    direct="" floor="" through="" gone="" tree="" ratios="" whole="" nsis=""
     i=0
     while [ $i -lt "$runs" ]; do
         i=$((i + 1))
@@ -80,7 +123,18 @@ series() {
         tree="$tree $3"
         ratios="$ratios $(echo "$1 ${direct##* }" | awk '{ printf "%.2f", $1 / $2 }')"
         gone="$gone $(echo "$2 $1" | awk '{ printf "%.1f", $1 - $2 }')"
+        whole="$whole $2"
         [ -e "$C/b/$label$i" ] && [ ! -e "$package" ] || echo "run $i: setup did not remove its folder" >&2
+        [ -n "$peer" ] || continue
+        package="$C/b/${label}n$i/Apps/Tool"
+        mkdir -p "$package"
+        cp "$C/b/uninst.exe" "$package/"
+        cp "$C/b/engine.exe" "$package/run.exe"
+        cp "$C/b/bare_launcher.exe" "$package/launcher.exe"
+        set -- $(measure "app=C:\\b\\${label}n$i\\Apps\\Tool\\uninst.exe" "cmdline=uninst.exe /S" \
+            "watch=C:\\b\\${label}n$i\\Apps" "tree=1" "breakaway=1" "env=$setting")
+        nsis="$nsis $2"
+        [ ! -e "$package" ] || echo "run $i: the NSIS uninstaller did not remove its folder" >&2
     done
     # One more run with the log on, for the phases; not counted above.
     package="$C/b/${label}log/Apps/Tool"
@@ -109,6 +163,11 @@ series() {
     echo "  median of the pairs' ratios:    $q    (pairs:$ratios)"
     echo "  folder gone after setup ended:  $g    (lower quartile $(quartile $gone); runs:$gone)"
     echo "  setup, its copy and relay ended: $r    (runs:$tree)"
+    [ -n "$peer" ] || return 0
+    w=$(median $whole) n=$(median $nsis)
+    echo "  start to folder gone, setup:    $w    (lower quartile $(quartile $whole); runs:$whole)"
+    echo "  start to folder gone, NSIS 3 uninstaller (peer): $n    (lower quartile $(quartile $nsis); runs:$nsis)"
+    echo "  setup against the peer:         $(echo "$w $n $(quartile $whole) $(quartile $nsis)" | awk '{ printf "%.2f of its time (lower quartiles %.2f)", $1 / $2, $3 / $4 }')"
 }
 
 # A console engine that loads nothing but KERNEL32, one that loads USER32 as
