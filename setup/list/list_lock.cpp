@@ -146,9 +146,9 @@ static void FindLock(const wchar_t* lockPath, const FileId* program, FoundLock* 
                         &linked);
     // A link at the lock's name, or on its way, is judged at once, as a
     // file someone else made.
-    if (lock == INVALID_HANDLE_VALUE && linked)
-        return;
     if (lock == INVALID_HANDLE_VALUE) {
+        if (linked)
+            return;
         DWORD error = GetLastError();
         found->vanishing = true;
         found->unopened = error == ERROR_SHARING_VIOLATION ? UNOPENED_SHARING

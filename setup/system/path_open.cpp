@@ -179,13 +179,19 @@ static bool ReadHandleName(HANDLE handle, HandleName* name)
 // what the walk opens at a path's last name must be named, by its own
 // handle, as the folder held is by that folder's handle, followed by the
 // name asked for, or by the long name of the entry a short name asks for.
-// On Windows the open takes the link itself, which is so named.
+// On Windows the open takes the link itself, which is so named. Most
+// often the handle is named as the path was asked for from its root's
+// backslash on (asked), and one question settles it.
 static bool IsNamedAsAsked(const NtCalls* calls, HANDLE above, HANDLE opened,
-                           UNICODE_STRING* name)
+                           UNICODE_STRING* name, const WCHAR* asked, unsigned askedLength)
 {
     HandleName folder;
     HandleName file;
-    if (!ReadHandleName(above, &folder) || !ReadHandleName(opened, &file))
+    if (!ReadHandleName(opened, &file))
+        return false;
+    if (IsSameName(file.name, file.length / sizeof(WCHAR), asked, askedLength))
+        return true;
+    if (!ReadHandleName(above, &folder))
         return false;
     // The root is named "\", any folder below it without a backslash at
     // its end.
@@ -198,7 +204,7 @@ static bool IsNamedAsAsked(const NtCalls* calls, HANDLE above, HANDLE opened,
     const WCHAR* last = file.name + at + 1;
     unsigned lastLength = length - at - 1;
     FolderEntry entry;
-    return IsSameEntryName(last, 2 * lastLength, name)
+    return IsSameName(last, lastLength, name->Buffer, name->Length / sizeof(WCHAR))
         || (ReadEntry(calls, above, name, &entry)
             && IsSameName(last, lastLength, entry.name, entry.nameLength / sizeof(WCHAR)));
 }
@@ -316,7 +322,7 @@ static HANDLE WalkPath(const wchar_t* path, DWORD access, DWORD sharing, DWORD c
                                           TranslateCreation(creation), TranslateFlags(flags),
                                           &next);
         if (i == count && status >= 0)
-            *linked = !IsNamedAsAsked(&calls, folder, next, &name);
+            *linked = !IsNamedAsAsked(&calls, folder, next, &name, full + ends[0], end - ends[0]);
         // A folder on the way that is missing or a file reads as a plain
         // open of the whole path would: "path not found".
         if (i < count && status < 0) {
