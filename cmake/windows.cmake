@@ -161,6 +161,14 @@ if(BUILD_TEST_HELPERS)
   target_compile_definitions(setup_short_wait PRIVATE TEST_LOCK_WAIT_BOUND=3000)
   add_program_resources(setup_short_wait "Runs the package's installer engine" asInvoker
     ${SETUP_TEXTS})
+  # setup as built with SETUP_REQUIRES_ADMINISTRATOR: Wine 10 runs a plain
+  # user's programs with a limited token, and this one elevated, so that
+  # the checks of an elevated setup show under both Wines. Never shipped.
+  set(setup_elevated_FOR_TESTS_ONLY ON)
+  add_program(setup_elevated setup/system "kernel32;advapi32" ${SETUP_SOURCES})
+  build_setup_as_one(setup_elevated)
+  add_program_resources(setup_elevated "Runs the package's installer engine"
+    requireAdministrator ${SETUP_TEXTS})
 endif()
 
 # The sample engine of the demonstration and the documentation.

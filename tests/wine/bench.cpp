@@ -58,7 +58,7 @@ public:
         fs::path bench = HostPath(benchFolder);
         fs::create_directories(bench);
         for (const char* program : {"setup.exe", "Kestrowind.exe", "setup_short_wait.exe",
-                                    "tests/helpers/launch.exe",
+                                    "setup_elevated.exe", "tests/helpers/launch.exe",
                                     "tests/helpers/engine.exe", "tests/helpers/admin_engine.exe"}) {
             fs::path from = fs::path(WINDOWS_BIN_DIR) / program;
             fs::copy_file(from, bench / from.filename(), fs::copy_options::overwrite_existing);

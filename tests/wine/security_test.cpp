@@ -167,24 +167,8 @@ TEST(PlantedLock, AHardLinkAtItsNameKeepsItsTargetsBytes)
 // elevated setup opens no file through it, so the file it leads to keeps
 // its bytes, and the log says why. Wine opens such a link as the file it
 // leads to even where the link itself is asked for, and names the handle
-// after that file. Wine 10 runs setup as a plain user, who may follow his
-// own links (and who, under Wine alone, then waits out a dangling link at
-// the lock's name, which Windows opens as itself): the cases are skipped.
-bool SetupRunsElevated()
-{
-    static int elevated = -1;
-    if (elevated < 0) {
-        Package probe = MakePackage("elevation_probe");
-        Launch launch = StartSetup(probe, "");
-        launch.env.push_back({"SETUP_LOG", probe.root + "\\setup.log"});
-        GiveEngineList(launch, probe, probe.folder + "\\run.exe\n");
-        RunProgram(launch);
-        elevated = ReadFile(HostPath(probe.root + "\\setup.log")).find("] redirection trust ")
-            != std::string::npos;
-    }
-    return elevated == 1;
-}
-
+// after that file. setup runs as built to ask for administrator rights,
+// which Wine 10 gives it (Wine 8 gives every program those rights).
 struct LastNameLink {
     const char* name;
     std::string (*linkPath)(const Package& package);
@@ -197,9 +181,9 @@ class LinkAtTheLastName : public ::testing::TestWithParam<LastNameLink> {};
 TEST_P(LinkAtTheLastName, LeadsAnElevatedSetupNowhere)
 {
     const LastNameLink& c = GetParam();
-    if (!SetupRunsElevated())
-        GTEST_SKIP() << "a plain setup opens what its user's own links lead to";
     Package package = MakePackage(std::string("last_name_") + c.name);
+    fs::copy_file(HostPath("C:\\bench\\setup_elevated.exe"),
+                  HostPath(package.folder + "\\setup.exe"), fs::copy_options::overwrite_existing);
     fs::path precious = HostPath(package.root + "\\precious.txt");
     WriteFile(precious, "precious bytes");
     std::string link = c.linkPath(package);
@@ -216,6 +200,7 @@ TEST_P(LinkAtTheLastName, LeadsAnElevatedSetupNowhere)
     EXPECT_EQ(0, outcome.exitCode);
     EXPECT_LT(outcome.endedAfter, 6000);
     std::string text = ReadFile(HostPath(log));
+    ASSERT_NE(std::string::npos, text.find("] redirection trust ")) << "not elevated: " << text;
     EXPECT_EQ("precious bytes", ReadFile(precious)) << text;
     EXPECT_TRUE(fs::is_symlink(HostPath(link))) << text;
     EXPECT_NE(std::string::npos, text.find(std::string("] ") + c.logged + link)) << text;
