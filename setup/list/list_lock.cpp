@@ -130,7 +130,11 @@ static bool ReadRecord(HANDLE lock, LockRecord* record)
 // delete it is refused while it is held, and granted for a file that
 // someone left behind. Everything else is judged on the handle opened.
 // A folder at the lock's name is opened too, and judged as any file there.
-static void FindLock(const wchar_t* lockPath, const FileId* program, FoundLock* found)
+// cleared: a leftover was deleted at this name a moment ago. A call of
+// its own: inlined into setup's one long run, it would cost more bytes
+// than the call does.
+__attribute__((noinline)) static void FindLock(const wchar_t* lockPath, const FileId* program,
+                                               bool cleared, FoundLock* found)
 {
     const DWORD look = GENERIC_READ | READ_CONTROL;
     const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -144,6 +148,16 @@ static void FindLock(const wchar_t* lockPath, const FileId* program, FoundLock* 
     if (found->facts.held)
         lock = OpenPath(lockPath, look, sharing, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                         &linked);
+    // A leftover deleted a moment ago whose name is still there is delete
+    // pending: someone still has it open, as a holder's lock while it goes
+    // away. Windows refuses to open such a file at all; Wine opens it and
+    // takes the delete again and again, which would spin here for as long
+    // as it is held. Either way it is waited out as a lock going away.
+    else if (cleared) {
+        CloseHandle(lock);
+        lock = INVALID_HANDLE_VALUE;
+        SetLastError(ERROR_DELETE_PENDING);
+    }
     // A link at the lock's name, or on its way, is judged at once, as a
     // file someone else made.
     if (lock == INVALID_HANDLE_VALUE) {
@@ -349,6 +363,7 @@ ListLockOutcome TakeListLock(const ListPlaces* places, const wchar_t* programPat
     DWORD unopenedSince = 0;
     bool unopened = false;
     bool waitLogged = false;
+    bool cleared = false;
     ListLockOutcome ending = LIST_LOCK_NONE;
     for (;;) {
         HANDLE created = CreateLock(lockPath);
@@ -366,7 +381,7 @@ ListLockOutcome TakeListLock(const ListPlaces* places, const wchar_t* programPat
             break;
         }
         FoundLock found;
-        FindLock(lockPath, &program, &found);
+        FindLock(lockPath, &program, cleared, &found);
         DWORD waited = GetTickCount() - start;
         if (found.vanishing) {
             if (!unopened)
@@ -387,7 +402,8 @@ ListLockOutcome TakeListLock(const ListPlaces* places, const wchar_t* programPat
         found.facts.waited = waited;
         found.facts.bound = LOCK_WAIT_BOUND;
         bool again = FollowLock(lockPath, &found, &waitLogged, &ending, lock);
-        if (found.leftover != 0)
+        cleared = found.leftover != 0;
+        if (cleared)
             CloseHandle(found.leftover);
         if (!again)
             break;

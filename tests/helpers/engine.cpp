@@ -32,7 +32,10 @@
 //                     ENGINE_HOLD_SHARING is set) for ENGINE_HOLD_MS
 //                     milliseconds; "<file>.held" says when; with
 //                     ENGINE_HOLD_DELETE set too, the file is deleted at
-//                     once and stays "delete pending" for the hold; with
+//                     once and stays "delete pending" for the hold (by its
+//                     name; with the value "handle", marked through the
+//                     holder's own handle, which Windows 10 and Wine 10
+//                     never turn into a delete of the name at once); with
 //                     ENGINE_HOLD_AFTER, the hold starts once that path
 //                     is gone (a minute at most)
 //   ENGINE_SEE_COPY   when set, waits (5 s at most) for a running Del*.tmp
@@ -127,7 +130,8 @@ static void Hold(const wchar_t* held)
     if (Setting(L"ENGINE_HOLD_AFTER", trigger, 1024))
         for (int i = 0; i < 60000 && GetFileAttributesW(trigger) != INVALID_FILE_ATTRIBUTES; ++i)
             Sleep(1);
-    bool pendingHere = none && Setting(L"ENGINE_HOLD_DELETE", value, 64);
+    bool pendingHere = Setting(L"ENGINE_HOLD_DELETE", value, 64)
+        && (none || !wcscmp(value, L"handle"));
     HANDLE file = CreateFileW(held, GENERIC_READ | (pendingHere ? DELETE : 0), sharing, 0,
                               OPEN_EXISTING, 0, 0);
     // Deleted while held: its name stays, "delete pending", until the hold ends.

@@ -1075,13 +1075,19 @@ INSTANTIATE_TEST_SUITE_P(Temp, PlantedInTemp, ::testing::ValuesIn(LOCK_PLANTS),
 // A lock that cannot be opened for a while (delete pending while someone
 // holds it) cannot be judged: a holder going away is waited out for a
 // moment, and past two seconds setup goes on without the lock, as it does
-// for a file of an account it does not trust.
-TEST(LockWait, ALockDeletePendingHoldsSetupUpAtMostAMoment)
+// for a file of an account it does not trust. Wine 8 refuses to open a
+// file marked through a handle, as Windows refuses any delete pending
+// file, but opens one deleted by its name and takes its delete once more:
+// setup then waits it out all the same, rather than delete it again for as
+// long as it is held (here three times the moment).
+class LockDeletePending : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LockDeletePending, HoldsSetupUpAtMostAMoment)
 {
     Package package = MakePackage("lock_pending");
     std::string lock = package.temp + "\\quarn_install_delete_list.lock";
     WriteFile(HostPath(lock), "another setup's");
-    HoldFile(lock, 6000, true, true);
+    HoldFile(lock, 6000, true, true, false, GetParam());
     Launch launch = StartSetup(package, "");
     std::string log = package.root + "\\setup.log";
     launch.env.push_back({"SETUP_LOG", log});
@@ -1089,11 +1095,17 @@ TEST(LockWait, ALockDeletePendingHoldsSetupUpAtMostAMoment)
     Outcome outcome = RunProgram(launch);
     ASSERT_FALSE(outcome.timedOut) << outcome.output;
     EXPECT_EQ(0, outcome.exitCode);
-    EXPECT_FALSE(fs::exists(HostPath(package.folder)));
     std::string text = ReadFile(HostPath(log));
-    // Wine 10 lets a file whose delete is pending be opened, and setup then
-    // clears it as a leftover nobody holds; Wine 8, as Windows, refuses it.
-    if (text.find("] delete list lock left behind deleted") != std::string::npos)
+    EXPECT_FALSE(fs::exists(HostPath(package.folder))) << text;
+    size_t cleared = text.find("] delete list lock left behind deleted");
+    EXPECT_TRUE(cleared == std::string::npos
+                || text.find("] delete list lock left behind deleted", cleared + 1)
+                    == std::string::npos)
+        << text;
+    // Wine 10 takes a name whose delete is pending away at once, as Windows
+    // 10 does a name it deletes while others hold the file: the lock is
+    // then free at once.
+    if (text.find("] delete list lock taken") != std::string::npos)
         return;
     EXPECT_NE(std::string::npos,
               text.find("] delete list lock cannot be opened still, nobody can judge it: going on "
@@ -1106,6 +1118,12 @@ TEST(LockWait, ALockDeletePendingHoldsSetupUpAtMostAMoment)
     EXPECT_GE(std::stoi(waited[1]), 1900) << text;
     EXPECT_LT(std::stoi(waited[1]), 4000) << text;
 }
+
+INSTANTIATE_TEST_SUITE_P(Held, LockDeletePending, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "marked_through_its_handle"
+                                                           : "deleted_by_its_name");
+                         });
 
 // Another program that holds the log open for writing costs setup one
 // short wait: then setup writes no log for the rest of its run, says so

@@ -79,14 +79,14 @@ std::string AccountFolder(const std::string& name)
 }
 
 void HoldFile(const std::string& path, int milliseconds, bool deleteSharing, bool deletePending,
-              bool noSharing)
+              bool noSharing, bool throughHandle)
 {
     Launch holder{"C:\\bench\\engine.exe", "engine.exe"};
     holder.env = {{"ENGINE_HOLD", path}, {"ENGINE_HOLD_MS", std::to_string(milliseconds)}};
     if (deleteSharing || noSharing)
         holder.env.push_back({"ENGINE_HOLD_SHARING", noSharing ? "none" : "delete"});
     if (deletePending)
-        holder.env.push_back({"ENGINE_HOLD_DELETE", "1"});
+        holder.env.push_back({"ENGINE_HOLD_DELETE", throughHandle ? "handle" : "1"});
     StartInBackground(holder);
     fs::path marker = HostPath(path + ".held");
     for (int i = 0; i < 200 && !fs::exists(marker); ++i)

@@ -42,19 +42,20 @@ bool WaitFor(const std::function<bool()>& done);
 // the record and the emptied temporary folder.
 void ExpectCleanRun(const Package& package, const Launch& launch, const std::string& engineCommand);
 
-// Keeps a file open, from a process of its own, for the given time, without
-// delete sharing (a lock) or with it (an indexer); returns once the file is
-// held.
 // Starts holding a file, without delete sharing, the moment another path
 // is gone, and returns at once.
 void HoldFileOnceGone(const std::string& path, const std::string& trigger, int milliseconds);
 
-// deletePending (with deleteSharing): the file is deleted once held, and
-// its name stays "delete pending" until the hold ends.
+// Keeps a file open, from a process of its own, for the given time, without
+// delete sharing (a lock) or with it (an indexer); returns once the file is
+// held.
+// deletePending (with deleteSharing): the file is deleted by its name once
+// held, and its name stays "delete pending" until the hold ends, or, with
+// throughHandle, marked for deletion through the holder's handle.
 // noSharing: held with no sharing at all, as nobody but its holder may
 // even read it (deletePending then marks it through that handle).
 void HoldFile(const std::string& path, int milliseconds, bool deleteSharing = false,
-              bool deletePending = false, bool noSharing = false);
+              bool deletePending = false, bool noSharing = false, bool throughHandle = false);
 
 // Puts a recorder in place of the system's command processor for the life
 // of this record: it appends its command line, folder and own path to the
