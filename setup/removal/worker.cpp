@@ -126,13 +126,28 @@ static bool FolderHoldsNothing(const wchar_t* folder)
 // windows of it close.
 static bool RemoveFolder(const wchar_t* folder, const FileId* planned, const Removal* removal)
 {
-    // A scanner, or a process that is only just ending, may still hold the
-    // folder for a moment.
+    // A scanner, a sync client, or a process that is only just ending may
+    // still hold the folder for a moment. Held without delete sharing, it
+    // cannot be opened to be removed. Held with it, the mark is taken, but
+    // where the system cannot take a name at once (Windows before 10 1709,
+    // FAT) the name stays until the holder lets go, and the folder cannot
+    // be opened again meanwhile: it is seen to go. Wine 8 drops such a
+    // mark when setup's handle closes, and it is taken again.
     DWORD deadline = GetTickCount() + FOLDER_HOLD_BOUND;
+    bool marked = false;
     DWORD error;
-    while ((error = RemoveEmptyFolder(folder, planned, removal)) == ERROR_SHARING_VIOLATION
-           && (LONG)(GetTickCount() - deadline) < 0)
+    for (;;) {
+        error = RemoveEmptyFolder(folder, planned, removal);
+        marked = marked || error == ERROR_DIR_NOT_EMPTY;
+        bool held = error == ERROR_SHARING_VIOLATION || (marked && error != 0);
+        if (!held || (LONG)(GetTickCount() - deadline) >= 0)
+            break;
         Sleep(FOLDER_RETRY_STEP);
+        if (marked && IsNameGone(folder)) {
+            error = 0;
+            break;
+        }
+    }
     if (error != 0) {
         LogError("folder kept, refused by the system", error);
         Log("folder kept", folder);

@@ -28,8 +28,8 @@
 //   ENGINE_SLEEP_MS   milliseconds to work before ending, as a real engine does
 //   ENGINE_EXIT       exit code (decimal, or hex with 0x)
 //   ENGINE_CRASH      when set, ends by an access violation
-//   ENGINE_HOLD       file to keep open without delete sharing (with it, when
-//                     ENGINE_HOLD_SHARING is set) for ENGINE_HOLD_MS
+//   ENGINE_HOLD       file or folder to keep open without delete sharing
+//                     (with it, when ENGINE_HOLD_SHARING is set) for ENGINE_HOLD_MS
 //                     milliseconds; "<file>.held" says when; with
 //                     ENGINE_HOLD_DELETE set too, the file is deleted at
 //                     once and stays "delete pending" for the hold (by its
@@ -132,8 +132,9 @@ static void Hold(const wchar_t* held)
             Sleep(1);
     bool pendingHere = Setting(L"ENGINE_HOLD_DELETE", value, 64)
         && (none || !wcscmp(value, L"handle"));
+    // A folder is held as a file is: the flag lets one be opened.
     HANDLE file = CreateFileW(held, GENERIC_READ | (pendingHere ? DELETE : 0), sharing, 0,
-                              OPEN_EXISTING, 0, 0);
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, 0);
     // Deleted while held: its name stays, "delete pending", until the hold ends.
     FILE_DISPOSITION_INFO pending = { TRUE };
     if (pendingHere)

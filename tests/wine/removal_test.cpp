@@ -527,6 +527,26 @@ TEST(Deletes, AFileHeldWithDeleteSharingIsGoneWhenSetupEnds)
         << ReadFile(HostPath(log));
 }
 
+// A scanner, a sync client or a window of the shell holds setup's folder
+// for a moment with delete sharing. Where the system cannot take a name
+// at once (Wine 8, Windows before 10 1709, FAT), the folder's name stays
+// until the holder lets go: setup waits for that moment, then removes the
+// folder's parent too.
+TEST(SelfRemoval, AFolderHeldForAMomentWithDeleteSharingGoesWithItsParent)
+{
+    Package package = MakePackage("folder_held_with_delete_sharing");
+    Launch launch = StartSetup(package, "");
+    std::string log = package.root + "\\setup.log";
+    launch.env.push_back({"SETUP_LOG", log});
+    GiveEngineList(launch, package, package.folder + "\\run.exe\n");
+    HoldFile(package.folder, 1000, true);
+    Outcome outcome = RunProgram(launch);
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    EXPECT_EQ(Entries({"list.txt", "record.txt", "setup.log", "tmp/"}),
+              ListTree(HostPath(package.root)))
+        << ReadFile(HostPath(log));
+}
+
 // The read-only mark belongs to the file, not to one of its names.
 TEST(ReadOnly, AListedFileWithASecondNameLeavesThatNameReadOnly)
 {
